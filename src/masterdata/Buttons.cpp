@@ -1,5 +1,6 @@
-#include "masterdata/SpeedButton.h"
+#include "masterdata/Buttons.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 QToolButton *MakeSpeedButton(QWidget *parent, const char *name, const QString &caption, const QString &hint)
@@ -9,5 +10,13 @@ QToolButton *MakeSpeedButton(QWidget *parent, const char *name, const QString &c
     button->setText(caption);
     button->setToolTip(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
     return button;
 }
