@@ -8,6 +8,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
 class TestTextHelpers : public QObject {
     Q_OBJECT
 
@@ -29,6 +34,8 @@ private slots:
     void pinyinInitialTableEdges();
     void ordersByName_data();
     void ordersByName();
+    void byNameIsOneTotalOrder();
+    void byNameIgnoresInputOrder();
 };
 
 void TestTextHelpers::formatsAmountsHalfAwayFromZero_data()
@@ -225,7 +232,21 @@ void TestTextHelpers::ordersByName_data()
     QTest::newRow("departments") << QStringList{"销售部", "财务部", "行政部", "技术部"}
                                  << QStringList{"财务部", "技术部", "销售部", "行政部"};
     QTest::newRow("latin before han") << QStringList{"中", "b", "A"} << QStringList{"A", "b", "中"};
-    QTest::newRow("equal texts keep a fixed order") << QStringList{"甲", "甲"} << QStringList{"甲", "甲"};
+    QTest::newRow("latin before han after a common start") << QStringList{"ab科技", "abb中国"}
+                                                           << QStringList{"abb中国", "ab科技"};
+    QTest::newRow("digits before latin") << QStringList{"b", "阿", "1"} << QStringList{"1", "b", "阿"};
+    // Texts equal but for case or width are still different texts: one fixed order either way.
+    QTest::newRow("case only, upper first in") << QStringList{"A", "a"} << QStringList{"a", "A"};
+    QTest::newRow("case only, lower first in") << QStringList{"a", "A"} << QStringList{"a", "A"};
+    QTest::newRow("width only, full first in") << QStringList{"Ａ部", "A部"} << QStringList{"A部", "Ａ部"};
+    QTest::newRow("width only, half first in") << QStringList{"A部", "Ａ部"} << QStringList{"A部", "Ａ部"};
+    // é precomposed and composed: equal to the collator at every strength.
+    const QString composed = QStringLiteral("\u00E9"), decomposed = QStringLiteral("e\u0301");
+    QTest::newRow("canonically equal, composed first in") << QStringList{composed, decomposed}
+                                                          << QStringList{decomposed, composed};
+    QTest::newRow("canonically equal, decomposed first in") << QStringList{decomposed, composed}
+                                                            << QStringList{decomposed, composed};
+    QTest::newRow("equal texts") << QStringList{"甲", "乙", "甲"} << QStringList{"甲", "甲", "乙"};
 }
 
 void TestTextHelpers::ordersByName()
@@ -234,8 +255,111 @@ void TestTextHelpers::ordersByName()
     QFETCH(QStringList, sorted);
     SortByName(input);
     QCOMPARE(input, sorted);
-    for (int i = 0; i + 1 < sorted.size(); ++i)
-        QVERIFY(!LessByName(sorted.at(i + 1), sorted.at(i)));
+    for (int i = 0; i + 1 < sorted.size(); ++i) {
+        const QString &a = sorted.at(i), &b = sorted.at(i + 1);
+        QVERIFY(!LessByName(b, a));
+        QCOMPARE(NameSortKey(a) < NameSortKey(b), a != b);
+        QCOMPARE(NameSortKey(a) == NameSortKey(b), a == b);
+    }
+}
+
+namespace {
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// Every text of up to three characters over a small mixed alphabet: case, width, digits, Han
+// inside and outside the basic plane, and é precomposed and composed, which the collator
+// finds equal.
+QStringList mixedTexts()
+{
+    const QStringList alphabet{"a", "A", "b", "1", "部", "中", "阿", "Ａ", QString::fromUtf8("\xF0\xA0\x80\x80"),
+                               QStringLiteral("\u00E9"), QStringLiteral("e\u0301")};
+    QStringList texts{QString()};
+    QStringList last{QString()};
+    for (int length = 1; length <= 3; ++length) {
+        QStringList next;
+        for (const QString &prefix : last)
+            for (const QString &c : alphabet)
+                next << prefix + c;
+        texts << next;
+        last = next;
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestTextHelpers::byNameIsOneTotalOrder()
+{
+    const QStringList texts = mixedTexts();
+    const int n = int(texts.size());
+    std::vector<int> c(n * n);
+    const auto at = [&](int i, int j) { return c[i * n + j]; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            c[i * n + j] = sign(CompareByName(texts.at(i), texts.at(j)));
+
+    // Antisymmetric, and equal only for equal texts.
+    std::vector<int> wins(n, 0);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (at(i, j) != -at(j, i) || (at(i, j) == 0) != (i == j))
+                QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, back: %4")
+                                     .arg(texts.at(i), texts.at(j))
+                                     .arg(at(i, j))
+                                     .arg(at(j, i))));
+            wins[i] += at(i, j) > 0;
+        }
+    }
+    // A complete antisymmetric relation is transitive exactly when it agrees with one line: the
+    // texts ranked by how many others each one follows. Any cycle a < b < c < a breaks it.
+    std::vector<int> line(n);
+    std::iota(line.begin(), line.end(), 0);
+    std::sort(line.begin(), line.end(), [&](int x, int y) { return wins[x] < wins[y]; });
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (at(line[i], line[j]) >= 0)
+                QFAIL(qPrintable(QStringLiteral("not transitive around %1 and %2")
+                                     .arg(texts.at(line[i]), texts.at(line[j]))));
+
+    // The keys give the same order, byte for byte.
+    std::vector<QByteArray> keys;
+    keys.reserve(n);
+    for (const QString &text : texts)
+        keys.push_back(NameSortKey(text));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const QByteArray &ki = keys[i], &kj = keys[j];
+            const int bytes = sign(std::memcmp(ki.constData(), kj.constData(), size_t(std::min(ki.size(), kj.size()))));
+            const int byKey = bytes != 0 ? bytes : sign(int(ki.size() - kj.size()));
+            if (byKey != at(i, j))
+                QFAIL(qPrintable(QStringLiteral("keys of %1 and %2 disagree").arg(texts.at(i), texts.at(j))));
+        }
+
+    // The list sort agrees with the comparison.
+    QStringList reversed = texts;
+    std::reverse(reversed.begin(), reversed.end());
+    SortByName(reversed);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(reversed.at(i), texts.at(line[i]));
+}
+
+void TestTextHelpers::byNameIgnoresInputOrder()
+{
+    // Counterparties alike but for case and where the Latin part ends.
+    const QStringList names{"ABB中国", "abc贸易", "Abc公司", "abd商行", "ab科技"};
+    const QStringList expected{"ABB中国", "Abc公司", "abc贸易", "abd商行", "ab科技"};
+    std::vector<int> order{0, 1, 2, 3, 4};
+    do {
+        QStringList list;
+        for (const int i : order)
+            list << names.at(i);
+        SortByName(list);
+        QCOMPARE(list, expected);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 QTEST_GUILESS_MAIN(TestTextHelpers)

@@ -1,63 +1,115 @@
 #include "platform/text/ChineseCollator.h"
 
-#include <QCollator>
-#include <QLocale>
+#include <QtGlobal>
+
+#include <unicode/ucol.h>
+#include <unicode/uscript.h>
+#include <unicode/uversion.h>
 
 #include <algorithm>
+#include <compare>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
-const QCollator &collator()
+struct CollatorCloser {
+    void operator()(UCollator *c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+void check(UErrorCode status, const char *what)
 {
-    static const QCollator instance = [] {
-        QCollator c(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
-        c.setCaseSensitivity(Qt::CaseSensitive);
-        c.setNumericMode(false);
+    if (U_FAILURE(status))
+        qFatal("ICU %s: %s", what, u_errorName(status));
+}
+
+// Pinyin order, with Latin moved ahead of Han (the Chinese tailoring puts Han first); digits
+// keep their group before all letters.
+CollatorPtr openPrototype()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr c(ucol_open("zh", &status));
+    check(status, "ucol_open(zh)");
+    const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
+    ucol_setReorderCodes(c.get(), order, 2, &status);
+    check(status, "ucol_setReorderCodes");
+    ucol_setStrength(c.get(), UCOL_TERTIARY);
+    return c;
+}
+
+// ICU does not promise that one collator serves several threads at once, so each thread
+// compares with its own copy of one prototype.
+const UCollator *collator()
+{
+    static const CollatorPtr prototype = openPrototype();
+    thread_local const CollatorPtr own = [] {
+        UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+        CollatorPtr c(ucol_clone(prototype.get(), &status));
+#else
+        CollatorPtr c(ucol_safeClone(prototype.get(), nullptr, nullptr, &status));
+#endif
+        check(status, "ucol_clone");
         return c;
     }();
-    return instance;
+    return own.get();
 }
 
-bool isHan(char32_t c)
+const UChar *units(const QString &text)
 {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x20000 && c <= 0x2FA1F)
-        || (c >= 0xF900 && c <= 0xFAFF);
+    return reinterpret_cast<const UChar *>(text.constData());
 }
 
-// The code point of `text` that contains the UTF-16 unit at `i`.
-char32_t codePointAt(QStringView text, qsizetype i)
+// The fixed order of texts the collator finds equal: UTF-16 code units, as the key spells them.
+int compareUnits(const QString &a, const QString &b)
 {
-    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-        --i;
-    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-    return text.at(i).unicode();
+    const auto c = std::lexicographical_compare_three_way(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                                                          [](QChar x, QChar y) { return x.unicode() <=> y.unicode(); });
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 } // namespace
 
 int CompareByName(const QString &a, const QString &b)
 {
-    // The Chinese collation puts Han characters before Latin letters; a Chinese desktop lists
-    // "A部" before "财务部", so where the first difference is Han against anything else, the
-    // other character comes first. Everything else is the collator's pinyin order.
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i < n && a.at(i) == b.at(i))
-        ++i;
-    if (i < n) {
-        const bool hanA = isHan(codePointAt(a, i)), hanB = isHan(codePointAt(b, i));
-        if (hanA != hanB)
-            return hanA ? 1 : -1;
+    const UCollationResult r = ucol_strcoll(collator(), units(a), int32_t(a.size()), units(b), int32_t(b.size()));
+    if (r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    return compareUnits(a, b);
+}
+
+QByteArray NameSortKey(const QString &text)
+{
+    const UCollator *c = collator();
+    const int32_t length = int32_t(text.size());
+    QByteArray key(4 * length + 16, Qt::Uninitialized);
+    int32_t size = ucol_getSortKey(c, units(text), length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+    if (size > key.size()) {
+        key.resize(size);
+        size = ucol_getSortKey(c, units(text), length, reinterpret_cast<uint8_t *>(key.data()), size);
     }
-    const int c = collator().compare(a, b);
-    if (c != 0)
-        return c;
-    // Texts the collator finds equal still get one fixed order.
-    return QString::compare(a, b, Qt::CaseSensitive);
+    // The collator's key ends in its only zero byte, so texts it tells apart are decided before
+    // the tie-break; texts it finds equal are then ordered by their code units, high byte first.
+    key.resize(size);
+    key.reserve(size + 2 * length);
+    for (const QChar ch : text) {
+        key.append(char(ch.unicode() >> 8));
+        key.append(char(ch.unicode() & 0xFF));
+    }
+    return key;
 }
 
 void SortByName(QStringList &list)
 {
-    std::stable_sort(list.begin(), list.end(), LessByName);
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (const QString &text : std::as_const(list))
+        keyed.emplace_back(NameSortKey(text), text);
+    // Equal keys belong to equal texts, so any sort gives one and the same list.
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i] = std::move(keyed[size_t(i)].second);
 }
