@@ -50,9 +50,19 @@ CategoryItem::CategoryItem(const GoodsClass &record) : QTreeWidgetItem(kCategory
     setText(0, record.TypeName);
 }
 
+void CategoryItem::setData(int column, int role, const QVariant &value)
+{
+    QTreeWidgetItem::setData(column, role, value);
+    // setText comes through here too, so a renamed node sorts by its new caption.
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+        m_nameKey = NameSortKey(text(0));
+}
+
 bool CategoryItem::operator<(const QTreeWidgetItem &other) const
 {
-    return CompareByName(text(0), other.text(0)) < 0;
+    if (other.type() == kCategoryItemType)
+        return m_nameKey < static_cast<const CategoryItem &>(other).m_nameKey;
+    return m_nameKey < NameSortKey(other.text(0));
 }
 
 GoodsClass *PayloadOf(QTreeWidgetItem *item)

@@ -9,14 +9,18 @@
 class QTreeWidget;
 
 // A node of a category tree view: owns its GoodsClass record and sorts among its siblings
-// by name with the Chinese collator.
+// by name with the Chinese collator, on a sort key kept in step with its caption.
 class CategoryItem : public QTreeWidgetItem {
 public:
     explicit CategoryItem(const GoodsClass &data);
 
     GoodsClass data;
 
+    void setData(int column, int role, const QVariant &value) override;
     bool operator<(const QTreeWidgetItem &other) const override;
+
+private:
+    QByteArray m_nameKey; // NameSortKey(text(0))
 };
 
 // The record of a node; nullptr for no node or a node of another kind.
