@@ -14,6 +14,7 @@ packages=(
   libicu-dev                                # the by-name (pinyin) order of texts
   fonts-noto-cjk                            # Chinese texts on screen and in print
   qt6-translations-l10n                     # Qt's own dialog texts in Chinese
+  locales tzdata                            # tests under a decimal-comma locale and a daylight-saving zone
   "$@"                                      # extra packages asked for by the caller
 )
 
@@ -36,6 +37,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests check that numbers do not follow a decimal-comma locale; make one when we may.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "Could not make the locale de_DE.UTF-8; its test rows will be skipped."
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "Could not make the locale de_DE.UTF-8; its test rows will be skipped."
+  fi
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

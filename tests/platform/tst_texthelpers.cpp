@@ -6,12 +6,16 @@
 #include "platform/text/Pinyin.h"
 #include "platform/text/SqlText.h"
 
+#include "EnvironmentScope.h"
+
 #include <QtTest>
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
+
+Q_DECLARE_METATYPE(long double)
 
 class TestTextHelpers : public QObject {
     Q_OBJECT
@@ -38,61 +42,76 @@ private slots:
     void byNameIgnoresInputOrder();
 };
 
+namespace {
+
+// Each amount row runs once in the test's own locale and once where "," is the decimal
+// separator: the "0.00" texts must not change.
+void addAmountRow(const char *name, const QVariant &value, const char *text)
+{
+    for (const QByteArray &locale : {QByteArray(), kCommaLocale})
+        QTest::addRow("%s%s", name, locale.isEmpty() ? "" : " [de_DE]") << locale << value << QString::fromUtf8(text);
+}
+
+} // namespace
+
 void TestTextHelpers::formatsAmountsHalfAwayFromZero_data()
 {
-    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0 << "0.00";
-    QTest::newRow("integer") << 500.0 << "500.00";
-    QTest::newRow("one decimal") << 12.5 << "12.50";
-    QTest::newRow("tie 0.125 up") << 0.125 << "0.13";
-    QTest::newRow("tie 2.675 up (binary value is below)") << 2.675 << "2.68";
-    QTest::newRow("tie 1.005 up") << 1.005 << "1.01";
-    QTest::newRow("negative tie away from zero") << -0.125 << "-0.13";
-    QTest::newRow("negative 2.675") << -2.675 << "-2.68";
-    QTest::newRow("below tie") << 0.124999 << "0.12";
-    QTest::newRow("carry into integer") << 9.995 << "10.00";
-    QTest::newRow("carry through nines") << 999.999 << "1000.00";
-    QTest::newRow("tiny negative is unsigned zero") << -0.001 << "0.00";
-    QTest::newRow("negative zero") << -0.0 << "0.00";
-    QTest::newRow("no grouping") << 1234567.891 << "1234567.89";
-    QTest::newRow("large") << 1e15 << "1000000000000000.00";
-    QTest::newRow("tiny") << 1e-9 << "0.00";
-    QTest::newRow("sum noise") << 0.1 + 0.2 << "0.30";
+    addAmountRow("zero", 0.0, "0.00");
+    addAmountRow("integer", 500.0, "500.00");
+    addAmountRow("one decimal", 12.5, "12.50");
+    addAmountRow("tie 0.125 up", 0.125, "0.13");
+    addAmountRow("tie 2.675 up (binary value is below)", 2.675, "2.68");
+    addAmountRow("tie 1.005 up", 1.005, "1.01");
+    addAmountRow("negative tie away from zero", -0.125, "-0.13");
+    addAmountRow("negative 2.675", -2.675, "-2.68");
+    addAmountRow("below tie", 0.124999, "0.12");
+    addAmountRow("carry into integer", 9.995, "10.00");
+    addAmountRow("carry through nines", 999.999, "1000.00");
+    addAmountRow("tiny negative is unsigned zero", -0.001, "0.00");
+    addAmountRow("negative zero", -0.0, "0.00");
+    addAmountRow("no grouping", 1234567.891, "1234567.89");
+    addAmountRow("large", 1e15, "1000000000000000.00");
+    addAmountRow("tiny", 1e-9, "0.00");
+    addAmountRow("sum noise", 0.1 + 0.2, "0.30");
 }
 
 void TestTextHelpers::formatsAmountsHalfAwayFromZero()
 {
-    QFETCH(double, value);
+    QFETCH(QByteArray, locale);
+    QFETCH(QVariant, value);
     QFETCH(QString, text);
-    QCOMPARE(FormatAmount(value), text);
+    LocaleScope scope(locale);
+    if (!scope.active())
+        QSKIP(qPrintable(QStringLiteral("the locale %1 is not installed on this machine").arg(QString::fromLatin1(locale))));
+    QCOMPARE(FormatAmount(value.toDouble()), text);
 }
 
 void TestTextHelpers::formatsEvaluatorResults_data()
 {
-    QTest::addColumn<QString>("expression");
+    // The evaluator computes in long double; its results carry noise in the last bits.
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("2.675 parsed as long double") << "2.675" << "2.68";
-    QTest::newRow("one third") << "1/3" << "0.33";
-    QTest::newRow("two thirds") << "2/3" << "0.67";
-    QTest::newRow("tie after arithmetic 3*0.335") << "3*0.335" << "1.01";
-    QTest::newRow("negative tie") << "-1.125" << "-1.13";
+    addAmountRow("2.675 as long double", QVariant::fromValue(2.675L), "2.68");
+    addAmountRow("one third", QVariant::fromValue(1.0L / 3.0L), "0.33");
+    addAmountRow("two thirds", QVariant::fromValue(2.0L / 3.0L), "0.67");
+    addAmountRow("tie after arithmetic 3*0.335", QVariant::fromValue(3.0L * 0.335L), "1.01");
+    addAmountRow("negative tie", QVariant::fromValue(-1.125L), "-1.13");
+    addAmountRow("large sum", QVariant::fromValue(1234567.891L * 3.0L), "3703703.67");
 }
 
 void TestTextHelpers::formatsEvaluatorResults()
 {
-    QFETCH(QString, expression);
+    QFETCH(QByteArray, locale);
+    QFETCH(QVariant, value);
     QFETCH(QString, text);
-    long double v = 0;
-    if (expression == QLatin1String("1/3"))
-        v = 1.0L / 3.0L;
-    else if (expression == QLatin1String("2/3"))
-        v = 2.0L / 3.0L;
-    else if (expression == QLatin1String("3*0.335"))
-        v = 3.0L * 0.335L;
-    else
-        v = std::strtold(expression.toLatin1().constData(), nullptr);
-    QCOMPARE(FormatAmount(v), text);
+    LocaleScope scope(locale);
+    if (!scope.active())
+        QSKIP(qPrintable(QStringLiteral("the locale %1 is not installed on this machine").arg(QString::fromLatin1(locale))));
+    QCOMPARE(FormatAmount(value.value<long double>()), text);
 }
 
 void TestTextHelpers::roundsDecimalText_data()

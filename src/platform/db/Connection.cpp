@@ -6,7 +6,10 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace db {
 
@@ -25,6 +28,26 @@ QString dataSourceOf(const QString &text)
             return part.mid(eq + 1).trimmed();
     }
     return QString();
+}
+
+sqlite3 *nativeHandle(const QSqlDatabase &database)
+{
+    const QVariant v = database.driver() ? database.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// A double-quoted text is an identifier and nothing else: a misspelled "Column" fails
+// instead of being taken for a string literal, which would silently match nothing.
+bool forbidDoubleQuotedStrings(const QSqlDatabase &database)
+{
+    sqlite3 *handle = nativeHandle(database);
+    if (!handle)
+        return false;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return true;
 }
 
 } // namespace
@@ -68,6 +91,8 @@ void Connection::open()
     QString failure;
     if (!database.open()) {
         failure = database.lastError().text();
+    } else if (!forbidDoubleQuotedStrings(database)) {
+        failure = QStringLiteral("the SQLite driver gives no native handle");
     } else {
         // SQLite opens anything lazily; the first read tells whether it is a database
         // and whether another program holds it exclusively.
@@ -106,6 +131,14 @@ QSqlDatabase Connection::database() const
     if (!connected())
         throw DbError(QStringLiteral("Operation is not allowed when the connection is closed."));
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+sqlite3 *Connection::handle() const
+{
+    sqlite3 *h = nativeHandle(database());
+    if (!h)
+        throw DbError(QStringLiteral("The SQLite driver gives no native handle."));
+    return h;
 }
 
 int Connection::execute(const QString &sql)

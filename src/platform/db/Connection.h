@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 namespace db {
 
 // The program's connection to its database file. Two programs may hold the file at once:
@@ -40,6 +42,9 @@ public:
 
     // The open Qt connection; raises DbError when closed.
     QSqlDatabase database() const;
+    // SQLite's own handle of the same connection, for reading rows without Qt's per-value
+    // wrapping; raises DbError when closed.
+    sqlite3 *handle() const;
 
 signals:
     void aboutToClose();

@@ -40,11 +40,11 @@ QString translateJetSql(const QString &sql)
             }
         }
         if (c == u'[') {
+            // SQLite reads [Column] as a name itself; copy it whole so nothing inside is taken
+            // for a date literal or a quote.
             const qsizetype close = sql.indexOf(u']', i + 1);
             if (close > i) {
-                out += u'"';
-                out += QStringView(sql).mid(i + 1, close - i - 1);
-                out += u'"';
+                out += QStringView(sql).mid(i, close - i + 1);
                 i = close;
                 continue;
             }

@@ -1,7 +1,6 @@
 #include "platform/db/Values.h"
 
 #include "platform/db/DbError.h"
-#include "platform/text/ChineseCollator.h"
 
 #include <cmath>
 
@@ -83,42 +82,42 @@ double valueToFloat(const QVariant &value, const QString &fieldName)
 
 QDateTime valueToDateTime(const QVariant &value, const QString &fieldName)
 {
+    // Stored date-times carry no zone: they are read as plain wall-clock values (kept in UTC,
+    // which has no gaps or repeats), never through the machine's local time.
     if (value.isNull())
         return QDateTime();
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime given = value.toDateTime();
+        return given.isValid() ? QDateTime(given.date(), given.time(), Qt::UTC) : QDateTime();
+    }
     if (value.typeId() == QMetaType::QDate)
-        return value.toDate().startOfDay();
+        return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return QDateTime();
-    QDateTime result = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
-    if (!result.isValid())
-        result = QDateTime::fromString(text, Qt::ISODate);
-    if (!result.isValid()) {
-        const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid())
-            result = day.startOfDay();
+    QDate day;
+    QTime time(0, 0);
+    if (text.size() == 10) {
+        day = QDate::fromString(text, Qt::ISODate);
+    } else if (text.size() > 11 && (text.at(10) == u' ' || text.at(10) == u'T')) {
+        day = QDate::fromString(text.left(10), Qt::ISODate);
+        time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
     }
-    if (!result.isValid())
+    if (!day.isValid() || !time.isValid())
         conversionError(value, fieldName, "date");
-    return result;
+    return QDateTime(day, time, Qt::UTC);
+}
+
+QDateTime packedToDateTime(qint64 packed)
+{
+    const int second = int(packed % 100), minute = int(packed / 100 % 100), hour = int(packed / 10000 % 100);
+    packed /= 1000000;
+    return QDateTime(QDate(int(packed / 10000), int(packed / 100 % 100), int(packed % 100)), QTime(hour, minute, second), Qt::UTC);
 }
 
 QString dateTimeToText(const QDateTime &value)
 {
     return value.toString(QString::fromLatin1(kDateTimeFormat));
-}
-
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return int(!a.isNull()) - int(!b.isNull());
-    if (isNumberValue(a) && isNumberValue(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return CompareByName(a.toString(), b.toString());
 }
 
 } // namespace db

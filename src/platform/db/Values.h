@@ -14,13 +14,15 @@ bool isNumberValue(const QVariant &value);
 QString valueToText(const QVariant &value);
 qint64 valueToInteger(const QVariant &value, const QString &fieldName = QString());
 double valueToFloat(const QVariant &value, const QString &fieldName = QString());
+// Dates read as zone-free wall-clock values (Qt::UTC), so no local daylight-saving rule can
+// shift or refuse them.
 QDateTime valueToDateTime(const QVariant &value, const QString &fieldName = QString());
+// A date packed as yyyyMMddHHmmss, as the row store keeps it.
+QDateTime packedToDateTime(qint64 packed);
 
-// Dates are stored as text in this one form, so comparing with 'yyyy-MM-dd' bounds works.
+// Dates are stored as text in this one form, so comparing with 'yyyy-MM-dd' bounds works;
+// the text is the value's own wall-clock reading, whatever its time spec.
 QString dateTimeToText(const QDateTime &value);
 inline constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
-
-// Order of two values for a client-side sort: numbers by value, texts by name order, NULL first.
-int compareValues(const QVariant &a, const QVariant &b);
 
 } // namespace db

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -93,7 +93,8 @@ QString FormatAmount(long double value)
     if (!std::isfinite(value))
         return nonFinite(value);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17Le", value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 17);
+    *result.ptr = '\0';
     return roundScientific(buffer, 2);
 }
 
