@@ -1,14 +1,17 @@
 // The database layer: the connection's open rules, datasets that read, edit and delete by
 // key, the errors the windows rely on, and the translation of Access spellings.
+#include "EnvironmentScope.h"
 #include "TempProgramFolder.h"
 #include "platform/db/Command.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/JetSql.h"
+#include "platform/text/ChineseCollator.h"
 #include "platform/text/SqlText.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -40,6 +43,14 @@ private slots:
     void walkingAndClientSideSort();
     void joinedQueryEditsTheFirstTableOnly();
     void quotedTextWithHashAndBracketsSurvivesRoundTrip();
+    void misspelledNamesFail_data();
+    void misspelledNamesFail();
+    void storedDatesReadAsWallClockInAnyTimeZone_data();
+    void storedDatesReadAsWallClockInAnyTimeZone();
+    void valuesReadBackAsStored();
+    void sortOrdersMixedKindsLikeTheNameOrder();
+    void columnSumsFollowEveryWrite();
+    void controlsDisabledNestAndReportOnce();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -69,11 +80,12 @@ void TestDataSet::translatesJetSpellings_data()
     QTest::addColumn<QString>("sqlite");
     QTest::newRow("date literals") << "Select * from TBillDetail where OcrDate>=#2026-11-01# and OcrDate<#2026-12-01#"
                                    << "Select * from TBillDetail where OcrDate>='2026-11-01' and OcrDate<'2026-12-01'";
-    QTest::newRow("bracketed column") << "Select [Code] from TEmployee" << "Select \"Code\" from TEmployee";
+    QTest::newRow("bracketed column stays: SQLite reads it as a name") << "Select [Code] from TEmployee" << "Select [Code] from TEmployee";
+    QTest::newRow("hash inside brackets stays") << "Select [a#1#] from T" << "Select [a#1#] from T";
     QTest::newRow("hash inside a text literal stays") << "Select * from T where Desp='#2026-01-01#'"
                                                       << "Select * from T where Desp='#2026-01-01#'";
     QTest::newRow("brackets inside a text literal stay") << "Update T Set Desp='[x]' where [ID]=1"
-                                                         << "Update T Set Desp='[x]' where \"ID\"=1";
+                                                         << "Update T Set Desp='[x]' where [ID]=1";
     QTest::newRow("doubled quote does not end the literal") << "Select * from T where Name='O''Brien #1# [a]' and d=#2026-02-03#"
                                                              << "Select * from T where Name='O''Brien #1# [a]' and d='2026-02-03'";
     QTest::newRow("lone hash untouched") << "Select 1 # 2" << "Select 1 # 2";
@@ -231,7 +243,8 @@ void TestDataSet::datesAreStoredAsTextAndSelectableByDayBounds()
     stored.setCommandText(QStringLiteral("Select OcrDate from TBillDetail order by ID"));
     stored.open();
     QCOMPARE(stored.field(0).value().toString(), QStringLiteral("2026-10-31 23:59:59"));
-    QCOMPARE(stored.field(0).asDateTime(), moments.first());
+    QCOMPARE(stored.field(0).asDateTime().date(), moments.first().date());
+    QCOMPARE(stored.field(0).asDateTime().time(), moments.first().time());
 
     DataSet period(m_connection.get());
     period.setCommandText(QStringLiteral("Select Count(*) from TBillDetail where OcrDate>=#2026-11-01# and OcrDate<#2026-12-01#"));
@@ -345,6 +358,232 @@ void TestDataSet::quotedTextWithHashAndBracketsSurvivesRoundTrip()
     ds.open();
     QCOMPARE(ds.recordCount(), 1);
     QCOMPARE(ds.field(0).asString(), desp);
+}
+
+void TestDataSet::misspelledNamesFail_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("bracketed column") << "Select [EmpNmae] from TBillDetail";
+    QTest::newRow("double-quoted column") << "Select \"EmpNmae\" from TBillDetail";
+    QTest::newRow("bracketed column in a subquery") << "Select * from TBillDetail where EmpID in (Select [Cod] from TEmployee)";
+    QTest::newRow("double-quoted column in a condition") << "Select * from TBillDetail where \"DepartCod\"='0001'";
+    QTest::newRow("double-quoted column in an update") << "Update TBillDetail Set Desp='x' where \"Totl\"=1";
+}
+
+void TestDataSet::misspelledNamesFail()
+{
+    // SQLite would take a double-quoted name that matches no column for a string literal and
+    // quietly match nothing; the layer must fail instead.
+    QFETCH(QString, sql);
+    m_connection->execute(QStringLiteral("Insert into TBillDetail (EmpName, EmpID) Values('张三', '1')"));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(sql);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.open());
+    Command cmd(m_connection.get());
+    cmd.setCommandText(sql);
+    QVERIFY_THROWS_EXCEPTION(DbError, cmd.execute());
+
+    // The right names in both spellings still work.
+    DataSet good(m_connection.get());
+    good.setCommandText(QStringLiteral("Select [EmpName], \"EmpID\" from TBillDetail where [EmpID]='1'"));
+    good.open();
+    QCOMPARE(good.recordCount(), 1);
+    QCOMPARE(good.field(0).asString(), QStringLiteral("张三"));
+}
+
+void TestDataSet::storedDatesReadAsWallClockInAnyTimeZone_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("wallClock");
+    // New York skips 02:00-03:00 on 2024-03-10 and has 01:00-02:00 twice on 2024-11-03.
+    QTest::newRow("in the spring gap") << "2024-03-10 02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30));
+    QTest::newRow("in the autumn repeat") << "2024-11-03 01:30:00" << QDateTime(QDate(2024, 11, 3), QTime(1, 30));
+    QTest::newRow("bare day of the gap") << "2024-03-10" << QDateTime(QDate(2024, 3, 10), QTime(0, 0));
+    QTest::newRow("ISO form in the gap") << "2024-03-10T02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30));
+}
+
+void TestDataSet::storedDatesReadAsWallClockInAnyTimeZone()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, wallClock);
+    TimeZoneScope zone("America/New_York");
+    m_connection->execute(QStringLiteral("Insert into TBillDetail (OcrDate, Total) Values('%1', 1)").arg(stored));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select ID, OcrDate from TBillDetail"));
+    ds.open();
+    const QDateTime read = ds.fieldByName(QStringLiteral("OcrDate")).asDateTime();
+    QVERIFY(read.isValid());
+    QCOMPARE(read.date(), wallClock.date());
+    QCOMPARE(read.time(), wallClock.time());
+
+    // Writing the value back stores the same wall-clock text.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("OcrDate")).setAsDateTime(read);
+    ds.post();
+    DataSet again(m_connection.get());
+    again.setCommandText(QStringLiteral("Select OcrDate from TBillDetail"));
+    again.open();
+    QCOMPARE(again.field(0).asDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             wallClock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void TestDataSet::valuesReadBackAsStored()
+{
+    // The compact row store gives back what the database holds: kinds, NULL and exact texts,
+    // the stored date forms included, and texts that merely look like dates untouched.
+    const QStringList texts = {"2024-03-05 14:22:01", "2024-03-05", "2024-3-5", "2024-02-30 10:00:00",
+                               "2024-03-05 24:00:00", "2024-03-05T14:22:01", " 2024-03-05", "滴滴出行", "", "00123"};
+    for (const QString &t : texts)
+        m_connection->execute(QStringLiteral("Insert into TBillDetail (Desp, Total, EmpID) Values(%1, 2.5, 7)").arg(QuotedStr(t)));
+    m_connection->execute(QStringLiteral("Insert into TBillDetail (Desp, Total, EmpID) Values(NULL, NULL, NULL)"));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select Desp, Total, EmpID, typeof(EmpID) as K, x'00ff' as B from TBillDetail order by ID"));
+    ds.open();
+    QCOMPARE(ds.recordCount(), texts.size() + 1);
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(ds.value(i, 0).typeId(), QMetaType::QString);
+        QCOMPARE(ds.value(i, 0).toString(), texts.at(i));
+        QCOMPARE(ds.value(i, 1).typeId(), QMetaType::Double);
+        QCOMPARE(ds.value(i, 1).toDouble(), 2.5);
+        QCOMPARE(ds.value(i, 2).toString(), QStringLiteral("7")); // TEXT column: the text '7'
+    }
+    QCOMPARE(ds.value(0, 4).toByteArray(), QByteArray("\x00\xff", 2));
+    ds.last();
+    QVERIFY(ds.fieldByName(QStringLiteral("Desp")).isNull());
+    QVERIFY(ds.fieldByName(QStringLiteral("Total")).isNull());
+
+    // Edits of any kind read back as written, and cancel restores the row.
+    ds.first();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Desp")).setAsString(QStringLiteral("2025-01-31 08:00:00"));
+    ds.fieldByName(QStringLiteral("Total")).setAsInteger(3);
+    QCOMPARE(ds.fieldByName(QStringLiteral("Desp")).asString(), QStringLiteral("2025-01-31 08:00:00"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Total")).asFloat(), 3.0);
+    ds.cancel();
+    QCOMPARE(ds.fieldByName(QStringLiteral("Desp")).asString(), texts.first());
+    QCOMPARE(ds.fieldByName(QStringLiteral("Total")).asFloat(), 2.5);
+}
+
+void TestDataSet::sortOrdersMixedKindsLikeTheNameOrder()
+{
+    // A column of many repeated names, some numbers and NULLs: NULLs first, then numbers by
+    // value, then texts in the by-name order; rows with equal values keep their order.
+    const QStringList names = {"张三", "阿明", "李四", "Bob", "bob", "王五", "2024-01-02", "2024-01-02 00:00:00",
+                               "2023-12-31 23:59:59", "部门10", "部门2", ""};
+    m_connection->beginTrans();
+    for (int i = 0; i < 600; ++i) {
+        const QString value = i % 50 == 0 ? QStringLiteral("NULL")
+            : i % 37 == 0                  ? QString::number((i * 7) % 13 - 5.5)
+                                           : QuotedStr(names.at((i * 5) % names.size()));
+        m_connection->execute(QStringLiteral("Insert into TBillDetail (Desp, Total) Values(%1, %2)").arg(value).arg(i));
+    }
+    m_connection->commitTrans();
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select Desp, Total from TBillDetail order by ID"));
+    ds.open();
+    const auto group = [&](int row) {
+        const QVariant v = ds.value(row, 0);
+        return v.isNull() ? 0 : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ? 1 : 2;
+    };
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        ds.sort(QStringLiteral("Desp"), order);
+        for (int r = 0; r + 1 < ds.recordCount(); ++r) {
+            int a = r, b = r + 1;
+            if (order == Qt::DescendingOrder)
+                std::swap(a, b);
+            const int ga = group(a), gb = group(b);
+            QVERIFY2(ga <= gb, qPrintable(QStringLiteral("row %1").arg(r)));
+            if (ga != gb)
+                continue;
+            int c = 0;
+            if (ga == 1)
+                c = ds.value(a, 0).toDouble() < ds.value(b, 0).toDouble() ? -1 : ds.value(a, 0).toDouble() > ds.value(b, 0).toDouble();
+            else if (ga == 2)
+                c = CompareByName(ds.value(a, 0).toString(), ds.value(b, 0).toString());
+            QVERIFY2(c <= 0, qPrintable(QStringLiteral("row %1: %2 / %3").arg(r).arg(ds.value(a, 0).toString(), ds.value(b, 0).toString())));
+            // Stable: equal values keep the order they were loaded in (ID = Total + 1).
+            if (c == 0)
+                QVERIFY(ds.value(r, 1).toInt() < ds.value(r + 1, 1).toInt());
+        }
+    }
+}
+
+void TestDataSet::columnSumsFollowEveryWrite()
+{
+    m_connection->beginTrans();
+    for (int i = 0; i < 40; ++i)
+        m_connection->execute(QStringLiteral("Insert into TBillDetail (Total, Desp) Values(%1, '%2')").arg(i * 1.25).arg(i));
+    m_connection->execute(QStringLiteral("Insert into TBillDetail (Total, Desp) Values(NULL, 'not a number')"));
+    m_connection->commitTrans();
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select * from TBillDetail order by ID"));
+    ds.open();
+    const int total = ds.fieldIndex(QStringLiteral("Total"));
+    const int desp = ds.fieldIndex(QStringLiteral("Desp"));
+    const auto recount = [&](int column) {
+        long double s = 0;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            bool ok = false;
+            const double x = ds.value(r, column).toString().toDouble(&ok);
+            s += ok ? x : 0;
+        }
+        return double(s);
+    };
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(double(ds.columnSum(desp)), recount(desp)); // texts that read as numbers count
+
+    ds.setRecNo(3);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Total")).setAsFloat(1000.5);
+    ds.fieldByName(QStringLiteral("Desp")).setAsString(QStringLiteral("x"));
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(double(ds.columnSum(desp)), recount(desp));
+    ds.cancel();
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    ds.setRecNo(5);
+    ds.deleteRecord();
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    ds.append();
+    ds.fieldByName(QStringLiteral("Total")).setAsString(QStringLiteral("12.75"));
+    ds.post(); // read back from the table: REAL 12.75
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    ds.sort(QStringLiteral("Total"), Qt::DescendingOrder);
+    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(ds.value(0, total).toDouble(), 48.75);
+}
+
+void TestDataSet::controlsDisabledNestAndReportOnce()
+{
+    for (int i = 0; i < 5; ++i)
+        m_connection->execute(QStringLiteral("Insert into TFunc (FuncCode,FuncName) Values('0%1','x')").arg(i));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select * from TFunc order by FuncCode"));
+    ds.open();
+    QSignalSpy moved(&ds, &DataSet::currentChanged);
+    QSignalSpy reset(&ds, &DataSet::rowsReset);
+    {
+        ControlsDisabled outer(&ds);
+        {
+            ControlsDisabled inner(&ds);
+            for (ds.first(); !ds.eof(); ds.next()) {
+            }
+        }
+        QVERIFY(ds.controlsDisabled());
+        ds.prior();
+        QCOMPARE(moved.count(), 0);
+    }
+    QVERIFY(!ds.controlsDisabled());
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.first().first().toInt(), 3);
+    QCOMPARE(reset.count(), 0); // nothing was written
+
+    {
+        ControlsDisabled quiet(&ds);
+        ds.edit();
+        ds.fieldByName(QStringLiteral("FuncName")).setAsString(QStringLiteral("y"));
+        ds.post();
+    }
+    QCOMPARE(reset.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -1,6 +1,7 @@
 // The data grid: what its cells and footers show, the current row kept in step with the
 // dataset both ways, title clicks that sort and mark, and a footer that hides no row.
 #include "RecordingPrompts.h"
+#include "EnvironmentScope.h"
 #include "TempProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -109,6 +110,9 @@ private slots:
     void doubleClickSignalsWithoutEditing();
     void footerHidesNoRow();
     void datasetClosedOrGone();
+    void storedDatesShownAsStoredInAnyTimeZone_data();
+    void storedDatesShownAsStoredInAnyTimeZone();
+    void walkWithControlsDisabledLeavesTheGridAlone();
 };
 
 void TestDBGridEh::cellTexts_data()
@@ -226,28 +230,36 @@ void TestDBGridEh::columnsHiddenTitledAndScaled()
 
 void TestDBGridEh::footers_data()
 {
+    QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QList<double>>("totals");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("sum");
 
-    QTest::newRow("no rows") << QList<double>{} << "0条" << "0.00";
-    QTest::newRow("one row") << QList<double>{12.5} << "1条" << "12.50";
-    QTest::newRow("binary noise of the terms does not move the cent")
-        << QList<double>{0.1, 0.2, 2.675} << "3条" << "2.98";
-    QTest::newRow("negative and positive") << QList<double>{-1.005, 0.0, 0.0} << "3条" << "-1.01";
-    QTest::newRow("many rows") << amounts(500) << "500条" << [] {
-        long double s = 0;
-        for (double v : amounts(500))
-            s += v;
-        return QString::number(double(s), 'f', 2);
-    }();
+    long double manySum = 0;
+    for (double v : amounts(500))
+        manySum += v;
+    const QList<std::tuple<const char *, QList<double>, QString, QString>> rows = {
+        {"no rows", {}, "0条", "0.00"},
+        {"one row", {12.5}, "1条", "12.50"},
+        {"binary noise of the terms does not move the cent", {0.1, 0.2, 2.675}, "3条", "2.98"},
+        {"negative and positive", {-1.005, 0.0, 0.0}, "3条", "-1.01"},
+        {"many rows", amounts(500), "500条", QString::number(double(manySum), 'f', 2)},
+    };
+    // Once more where "," is the decimal separator: a footer always writes ".".
+    for (const QByteArray &locale : {QByteArray(), kCommaLocale})
+        for (const auto &[name, totals, count, sum] : rows)
+            QTest::addRow("%s%s", name, locale.isEmpty() ? "" : " [de_DE]") << locale << totals << count << sum;
 }
 
 void TestDBGridEh::footers()
 {
+    QFETCH(QByteArray, locale);
     QFETCH(QList<double>, totals);
     QFETCH(QString, count);
     QFETCH(QString, sum);
+    LocaleScope scope(locale);
+    if (!scope.active())
+        QSKIP(qPrintable(QStringLiteral("the locale %1 is not installed on this machine").arg(QString::fromLatin1(locale))));
 
     BillFixture fx(totals);
     DBGridEh grid;
@@ -540,6 +552,74 @@ void TestDBGridEh::datasetClosedOrGone()
     QCOMPARE(grid.model()->rowCount(), 0);
     QCOMPARE(grid.dataSet(), nullptr);
     QCOMPARE(grid.displayText(0, 0), QString());
+}
+
+void TestDBGridEh::storedDatesShownAsStoredInAnyTimeZone_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    // New York skips 02:00-03:00 on 2024-03-10 and has 01:00-02:00 twice on 2024-11-03.
+    QTest::newRow("in the spring gap, day") << "2024-03-10 02:30:00" << "yyyy-MM-dd" << "2024-03-10";
+    QTest::newRow("in the spring gap, time") << "2024-03-10 02:30:00" << "yyyy-MM-dd hh:mm:ss" << "2024-03-10 02:30:00";
+    QTest::newRow("in the spring gap, own pattern") << "2024-03-10 02:30:00" << "yyyy年M月d日 hh:mm" << "2024年3月10日 02:30";
+    QTest::newRow("in the autumn repeat") << "2024-11-03 01:30:00" << "yyyy-MM-dd HH:mm:ss" << "2024-11-03 01:30:00";
+    QTest::newRow("ISO form in the gap") << "2024-03-10T02:30:00" << "yyyy-MM-dd hh:mm" << "2024-03-10 02:30";
+    QTest::newRow("a bare day with a time pattern") << "2024-03-10" << "yyyy-MM-dd hh:mm:ss" << "2024-03-10 00:00:00";
+    QTest::newRow("no pattern shows the stored text") << "2024-03-10 02:30:00" << "" << "2024-03-10 02:30:00";
+}
+
+void TestDBGridEh::storedDatesShownAsStoredInAnyTimeZone()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    TimeZoneScope zone("America/New_York");
+
+    BillFixture fx({});
+    db::DataSet ds(&fx.connection);
+    ds.setCommandText(QStringLiteral("Select '%1' as V").arg(stored));
+    ds.open();
+    DBGridEh grid;
+    grid.setColumns({GridColumn(QStringLiteral("V")).format(pattern)});
+    grid.setDataSet(&ds);
+    QCOMPARE(grid.displayText(0, 0), shown);
+}
+
+void TestDBGridEh::walkWithControlsDisabledLeavesTheGridAlone()
+{
+    BillFixture fx(amounts(50));
+    DBGridEh grid;
+    grid.setColumns(queryColumns());
+    grid.setFooterVisible(true);
+    grid.setDataSet(fx.dataSet.get());
+    db::DataSet &ds = *fx.dataSet;
+    ds.setRecNo(10);
+    QCOMPARE(grid.currentRow(), 10);
+
+    QSignalSpy moved(&ds, &db::DataSet::currentChanged);
+    double walked = 0;
+    {
+        db::ControlsDisabled quiet(&ds);
+        for (ds.first(); !ds.eof(); ds.next()) {
+            walked += ds.fieldByName(QStringLiteral("Total")).asFloat();
+            QCOMPARE(grid.currentRow(), 10); // the grid stays where the user left it
+        }
+        // A write during the walk reaches the footer once the controls are back.
+        ds.first();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Total")).setAsFloat(ds.fieldByName(QStringLiteral("Total")).asFloat() + 1000);
+        ds.post();
+        QCOMPARE(moved.count(), 0);
+    }
+    QCOMPARE(moved.count(), 1); // told once, when enabled
+    QCOMPARE(grid.currentRow(), 0);
+    long double expected = 1000;
+    for (double v : amounts(50))
+        expected += v;
+    QCOMPARE(walked, double(expected - 1000));
+    QCOMPARE(grid.footerText(kTotalColumn), QString::number(double(expected), 'f', 2));
+    QCOMPARE(grid.displayText(0, kTotalColumn), QString::number(amounts(50).first() + 1000, 'f', 2));
 }
 
 QTEST_MAIN(TestDBGridEh)

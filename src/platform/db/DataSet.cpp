@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/JetSql.h"
+#include "platform/db/SortKeys.h"
 #include "platform/db/Values.h"
 
 #include <QRegularExpression>
@@ -10,8 +11,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace db {
 
@@ -73,43 +78,72 @@ void DataSet::setCommandText(const QString &sql)
     m_sql = sql;
 }
 
+void DataSet::loadRows(const QString &sql)
+{
+    // Straight through SQLite: every value goes into its typed cell without a QVariant.
+    sqlite3 *handle = m_connection->handle();
+    const QByteArray text = translateJetSql(sql).toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(statement, sqlite3_finalize);
+    const int columns = sqlite3_column_count(statement);
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(statement, i));
+    RowStore rows;
+    rows.reset(columns);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                rows.appendInteger(i, sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                rows.appendReal(i, sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                rows.appendUtf8(i, std::string_view(utf8, size_t(sqlite3_column_bytes(statement, i))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void *bytes = sqlite3_column_blob(statement, i);
+                rows.appendOther(i, QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement, i)));
+                break;
+            }
+            default:
+                rows.appendNull(i);
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    rows.endLoad();
+    m_names = names;
+    m_rows = std::move(rows);
+}
+
 void DataSet::open()
 {
     if (active())
         return;
     if (!m_connection)
         throw DbError(QStringLiteral("No connection is set."), m_sql);
-    QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
-    if (!query.exec(translateJetSql(m_sql)))
-        throw DbError(query.lastError().text(), m_sql);
-    const QSqlRecord record = query.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    QVector<QVector<QVariant>> rows;
-    while (query.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row[i] = query.value(i);
-        rows.append(std::move(row));
-    }
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().text(), m_sql);
-
-    m_names = names;
-    m_rows = std::move(rows);
+    loadRows(m_sql);
     m_table.clear();
     m_tableColumns.clear();
     m_sortField.clear();
     m_modified.clear();
     m_state = State::Browse;
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.isEmpty();
-    emit rowsReset();
-    emit stateChanged();
-    emit currentChanged(m_current);
+    m_eof = isEmpty();
+    emitRowsReset();
+    emitStateChanged();
+    emitCurrentChanged(m_current);
 }
 
 void DataSet::close()
@@ -117,13 +151,65 @@ void DataSet::close()
     if (!active())
         return;
     m_state = State::Inactive;
-    m_rows.clear();
+    m_rows = RowStore();
     m_names.clear();
     m_current = -1;
     m_eof = m_bof = true;
     m_modified.clear();
-    emit rowsReset();
-    emit stateChanged();
+    emitRowsReset();
+    emitStateChanged();
+}
+
+void DataSet::disableControls()
+{
+    ++m_disabled;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disabled == 0 || --m_disabled > 0)
+        return;
+    const bool change = std::exchange(m_missedChange, false);
+    const bool move = std::exchange(m_missedMove, false);
+    const bool state = std::exchange(m_missedState, false);
+    if (change)
+        emit rowsReset();
+    if (state)
+        emit stateChanged();
+    if (change || move)
+        emit currentChanged(m_current);
+}
+
+void DataSet::emitRowsReset()
+{
+    if (m_disabled)
+        m_missedChange = true;
+    else
+        emit rowsReset();
+}
+
+void DataSet::emitCurrentChanged(int row)
+{
+    if (m_disabled)
+        m_missedMove = true;
+    else
+        emit currentChanged(row);
+}
+
+void DataSet::emitRowChanged(int row)
+{
+    if (m_disabled)
+        m_missedChange = true;
+    else
+        emit rowChanged(row);
+}
+
+void DataSet::emitStateChanged()
+{
+    if (m_disabled)
+        m_missedState = true;
+    else
+        emit stateChanged();
 }
 
 void DataSet::requireActive() const
@@ -135,7 +221,7 @@ void DataSet::requireActive() const
 void DataSet::requireRow() const
 {
     requireActive();
-    if (m_current < 0 || m_current >= m_rows.size())
+    if (m_current < 0 || m_current >= recordCount())
         throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."), m_sql);
 }
 
@@ -146,29 +232,29 @@ void DataSet::setCurrent(int row)
     const int previous = m_current;
     m_current = row;
     if (previous != m_current)
-        emit currentChanged(m_current);
+        emitCurrentChanged(m_current);
 }
 
 void DataSet::first()
 {
     requireActive();
-    setCurrent(m_rows.isEmpty() ? -1 : 0);
+    setCurrent(isEmpty() ? -1 : 0);
     m_bof = true;
-    m_eof = m_rows.isEmpty();
+    m_eof = isEmpty();
 }
 
 void DataSet::last()
 {
     requireActive();
-    setCurrent(int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
-    m_bof = m_rows.isEmpty();
+    setCurrent(recordCount() - 1);
+    m_eof = isEmpty();
+    m_bof = isEmpty();
 }
 
 void DataSet::next()
 {
     requireActive();
-    if (m_current + 1 < m_rows.size()) {
+    if (m_current + 1 < recordCount()) {
         setCurrent(m_current + 1);
         m_bof = false;
     } else {
@@ -190,7 +276,7 @@ void DataSet::prior()
 void DataSet::setRecNo(int row)
 {
     requireActive();
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= recordCount())
         return;
     setCurrent(row);
     m_bof = m_eof = false;
@@ -223,15 +309,22 @@ Field DataSet::field(int index)
 
 QVariant DataSet::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_names.size())
+    if (row < 0 || row >= recordCount() || column < 0 || column >= m_names.size())
         return QVariant();
-    return m_rows.at(row).at(column);
+    return m_rows.value(row, column);
+}
+
+long double DataSet::columnSum(int column) const
+{
+    if (column < 0 || column >= m_rows.columnCount())
+        return 0;
+    return m_rows.sum(column);
 }
 
 QVariant DataSet::currentValue(int column) const
 {
     requireRow();
-    return m_rows.at(m_current).at(column);
+    return m_rows.value(m_current, column);
 }
 
 void DataSet::setCurrentValue(int column, const QVariant &value)
@@ -239,9 +332,9 @@ void DataSet::setCurrentValue(int column, const QVariant &value)
     requireRow();
     if (m_state != State::Edit && m_state != State::Insert)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"), m_sql);
-    m_rows[m_current][column] = value;
+    m_rows.setValue(m_current, column, value);
     m_modified.insert(column);
-    emit rowChanged(m_current);
+    emitRowChanged(m_current);
 }
 
 QString DataSet::updateTable() const
@@ -277,10 +370,10 @@ void DataSet::edit()
     requireRow();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    m_saved = m_rows.at(m_current);
+    m_saved = m_rows.row(m_current);
     m_modified.clear();
     m_state = State::Edit;
-    emit stateChanged();
+    emitStateChanged();
 }
 
 void DataSet::append()
@@ -288,15 +381,18 @@ void DataSet::append()
     requireActive();
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    m_rows.append(QVector<QVariant>(m_names.size()));
-    const int row = int(m_rows.size()) - 1;
+    m_rows.appendRow();
+    const int row = recordCount() - 1;
     m_modified.clear();
     m_state = State::Insert;
-    emit rowInserted(row);
+    if (m_disabled)
+        m_missedChange = true;
+    else
+        emit rowInserted(row);
     m_current = row;
     m_bof = m_eof = false;
-    emit currentChanged(row);
-    emit stateChanged();
+    emitCurrentChanged(row);
+    emitStateChanged();
 }
 
 void DataSet::post()
@@ -309,7 +405,7 @@ void DataSet::post()
     for (int column : std::as_const(m_modified)) {
         if (m_tableColumns.contains(m_names.at(column).toLower()) && m_names.at(column).compare(u"ID", Qt::CaseInsensitive) != 0) {
             columns << m_names.at(column);
-            values << m_rows.at(m_current).at(column);
+            values << m_rows.value(m_current, column);
         }
     }
     QSqlQuery query(m_connection->database());
@@ -332,14 +428,14 @@ void DataSet::post()
         if (columns.isEmpty()) {
             m_state = State::Browse;
             m_modified.clear();
-            emit stateChanged();
+            emitStateChanged();
             return;
         }
         QStringList sets;
         for (const QString &c : std::as_const(columns))
             sets << QStringLiteral("\"%1\"=?").arg(c);
         sql = QStringLiteral("UPDATE \"%1\" SET %2 WHERE ID=?").arg(m_table, sets.join(u','));
-        values << m_saved.value(idColumn);
+        values << savedValue(idColumn);
     }
     if (!query.prepare(sql))
         throw DbError(query.lastError().text(), sql);
@@ -354,8 +450,8 @@ void DataSet::post()
     }
     m_state = State::Browse;
     m_modified.clear();
-    emit rowChanged(m_current);
-    emit stateChanged();
+    emitRowChanged(m_current);
+    emitStateChanged();
 }
 
 void DataSet::reselectRow(int row, qint64 rowid)
@@ -375,34 +471,37 @@ void DataSet::reselectRow(int row, qint64 rowid)
     if (query.exec(QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid=%3").arg(wanted.join(u','), m_table).arg(rowid))
         && query.next()) {
         for (int i = 0; i < columns.size(); ++i)
-            m_rows[row][columns.at(i)] = query.value(i);
+            m_rows.setValue(row, columns.at(i), query.value(i));
     }
 }
 
 void DataSet::cancel()
 {
     if (m_state == State::Edit) {
-        m_rows[m_current] = m_saved;
+        m_rows.setRow(m_current, m_saved);
         m_state = State::Browse;
         m_modified.clear();
-        emit rowChanged(m_current);
-        emit stateChanged();
+        emitRowChanged(m_current);
+        emitStateChanged();
     } else if (m_state == State::Insert) {
         m_state = State::Browse;
         m_modified.clear();
         removeCurrentRow();
-        emit stateChanged();
+        emitStateChanged();
     }
 }
 
 void DataSet::removeCurrentRow()
 {
     const int row = m_current;
-    m_rows.removeAt(row);
-    emit rowRemoved(row);
-    m_current = m_rows.isEmpty() ? -1 : std::min<int>(row, int(m_rows.size()) - 1);
-    m_eof = m_bof = m_rows.isEmpty();
-    emit currentChanged(m_current);
+    m_rows.removeRow(row);
+    if (m_disabled)
+        m_missedChange = true;
+    else
+        emit rowRemoved(row);
+    m_current = isEmpty() ? -1 : std::min<int>(row, recordCount() - 1);
+    m_eof = m_bof = isEmpty();
+    emitCurrentChanged(m_current);
 }
 
 void DataSet::deleteRecord()
@@ -422,7 +521,7 @@ void DataSet::deleteRecord()
     const QString sql = QStringLiteral("DELETE FROM \"%1\" WHERE ID=?").arg(m_table);
     if (!query.prepare(sql))
         throw DbError(query.lastError().text(), sql);
-    query.addBindValue(m_rows.at(m_current).at(idColumn));
+    query.addBindValue(m_rows.value(m_current, idColumn));
     if (!query.exec())
         throw DbError(query.lastError().text(), sql);
     removeCurrentRow();
@@ -436,26 +535,30 @@ void DataSet::sort(const QString &fieldName, Qt::SortOrder order)
         throw DbError(QStringLiteral("Field '%1' not found").arg(fieldName), m_sql);
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    QVector<int> permutation(m_rows.size());
+    const std::vector<SortKey> keys = SortKeys(m_rows, column);
+    std::vector<int> permutation(static_cast<size_t>(recordCount()));
     std::iota(permutation.begin(), permutation.end(), 0);
-    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        const int c = compareValues(m_rows.at(a).at(column), m_rows.at(b).at(column));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    QVector<QVector<QVariant>> sorted;
-    sorted.reserve(m_rows.size());
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    else
+        std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     int newCurrent = -1;
-    for (int i = 0; i < permutation.size(); ++i) {
-        if (permutation.at(i) == m_current)
-            newCurrent = i;
-        sorted.append(std::move(m_rows[permutation.at(i)]));
-    }
-    m_rows = std::move(sorted);
+    for (size_t i = 0; i < permutation.size(); ++i)
+        if (permutation[i] == m_current)
+            newCurrent = int(i);
+    m_rows.permute(permutation);
     m_sortField = m_names.at(column);
     m_sortOrder = order;
     m_current = newCurrent;
-    emit rowsReset();
-    emit currentChanged(m_current);
+    emitRowsReset();
+    emitCurrentChanged(m_current);
+}
+
+QVariant DataSet::savedValue(int column) const
+{
+    if (column < 0 || size_t(column) >= m_saved.size())
+        return QVariant();
+    return m_rows.valueOf(column, m_saved[size_t(column)]);
 }
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/RowStore.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
@@ -7,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include <vector>
 
 namespace db {
 
@@ -61,14 +65,14 @@ public:
     bool active() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return m_rows.rowCount() == 0; }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void first();
     void next();
     void prior();
     void last();
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const { return m_rows.rowCount(); }
     int recNo() const { return m_current; } // 0-based; -1 when there are no rows
     void setRecNo(int row);
 
@@ -80,6 +84,16 @@ public:
 
     // Raw access for views over the rows.
     QVariant value(int row, int column) const;
+    const RowStore &rows() const { return m_rows; }
+    // The sum of a column's numbers over all rows, kept up to date by every write.
+    long double columnSum(int column) const;
+
+    // While disabled, moving through or changing the rows tells no attached view; enabling
+    // again brings the views up to date at once. Calls nest. Every routine that walks a
+    // dataset disables the controls around the walk (see ControlsDisabled).
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
 
     void edit();
     void append();
@@ -95,6 +109,7 @@ public:
     QString updateTable() const; // the table that edits go to
 
 signals:
+    // Not emitted while the controls are disabled.
     void rowsReset();
     void currentChanged(int row);
     void rowChanged(int row);
@@ -112,21 +127,52 @@ private:
     void setCurrent(int row);
     void removeCurrentRow();
     void reselectRow(int row, qint64 id);
+    QVariant savedValue(int column) const;
+    void loadRows(const QString &sql);
+    void emitRowsReset();
+    void emitCurrentChanged(int row);
+    void emitRowChanged(int row);
+    void emitStateChanged();
 
     Connection *m_connection = nullptr;
     QString m_sql;
     State m_state = State::Inactive;
     QStringList m_names;
-    QVector<QVector<QVariant>> m_rows;
+    RowStore m_rows;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
-    QVector<QVariant> m_saved;  // the row as it was before edit()
+    std::vector<Cell> m_saved;  // the row as it was before edit()
     QSet<int> m_modified;       // columns written since edit()/append()
     QString m_table;
     QStringList m_tableColumns; // lower-case names of the update table's columns
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_disabled = 0;
+    bool m_missedChange = false;  // rows changed while the controls were disabled
+    bool m_missedMove = false;    // the current row moved while they were disabled
+    bool m_missedState = false;
+};
+
+// Disables a dataset's controls for the life of the guard, so a walk over 10^5 rows does not
+// drive the grid that shows them.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet *dataSet) : m_dataSet(dataSet)
+    {
+        if (m_dataSet)
+            m_dataSet->disableControls();
+    }
+    ~ControlsDisabled()
+    {
+        if (m_dataSet)
+            m_dataSet->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    DataSet *m_dataSet;
 };
 
 } // namespace db

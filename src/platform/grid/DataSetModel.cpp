@@ -171,12 +171,14 @@ QString DataSetModel::displayText(int row, int column) const
     if (!m_dataSet || column < 0 || column >= m_columns.size() || row < 0 || row >= m_rowCount)
         return QString();
     const GridColumn &c = m_columns.at(column);
-    const QVariant value = m_dataSet->value(row, m_fieldIndex.at(column));
+    const int field = m_fieldIndex.at(column);
+    if (field < 0 || row >= m_dataSet->recordCount())
+        return QString();
     if (!c.keyList.isEmpty()) {
-        const int at = int(c.keyList.indexOf(db::valueToText(value)));
+        const int at = int(c.keyList.indexOf(db::valueToText(m_dataSet->value(row, field))));
         return at >= 0 ? c.pickList.value(at) : QString();
     }
-    return FormatDisplayValue(value, c.displayFormat);
+    return FormatStoredValue(m_dataSet->rows(), row, field, c.displayFormat);
 }
 
 QString DataSetModel::footerText(int column) const
@@ -203,15 +205,9 @@ void DataSetModel::updateFooters()
             any = true;
             break;
         case FooterValueType::Sum: {
-            long double sum = 0;
+            // The dataset keeps its column sums up to date with every write.
             const int field = m_fieldIndex.at(i);
-            if (m_dataSet && field >= 0) {
-                for (int row = 0; row < m_rowCount; ++row) {
-                    double x = 0;
-                    if (NumberOfValue(m_dataSet->value(row, field), x))
-                        sum += x;
-                }
-            }
+            const long double sum = m_dataSet && field >= 0 ? m_dataSet->columnSum(field) : 0.0L;
             footers << FormatNumber(sum, c.footerFormat.isEmpty() ? QStringLiteral("0.##############") : c.footerFormat);
             any = true;
             break;
@@ -249,7 +245,12 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         const GridColumn &c = m_columns.at(column);
         if (c.alignment)
             return QVariant::fromValue(c.alignment | (c.alignment & Qt::AlignVertical_Mask ? Qt::Alignment() : Qt::AlignVCenter));
-        const bool right = c.keyList.isEmpty() && db::isNumberValue(m_dataSet->value(row, m_fieldIndex.at(column)));
+        const int field = m_fieldIndex.at(column);
+        bool right = false;
+        if (c.keyList.isEmpty() && field >= 0 && row < m_dataSet->recordCount()) {
+            const db::CellKind kind = m_dataSet->rows().cell(row, field).kind;
+            right = kind == db::CellKind::Integer || kind == db::CellKind::Real;
+        }
         return QVariant::fromValue((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     default:

@@ -1,13 +1,14 @@
 #include "platform/grid/GridFormat.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/RowStore.h"
 #include "platform/db/Values.h"
 #include "platform/text/AmountFormat.h"
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -118,9 +119,11 @@ QString FormatNumber(long double value, const QString &pattern)
     if (!std::isfinite(value))
         return FormatAmount(value);
     // A sum of doubles is good to 15 significant digits; reading it at that precision drops
-    // the binary noise of its terms, so 0.1 + 0.2 + 2.675 shows as 2.98.
+    // the binary noise of its terms, so 0.1 + 0.2 + 2.675 shows as 2.98. to_chars writes "."
+    // whatever the process locale says.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14Le", value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+    *result.ptr = '\0';
     return apply(QString::fromLatin1(buffer), parse(pattern));
 }
 
@@ -151,4 +154,44 @@ QString FormatDisplayValue(const QVariant &value, const QString &pattern)
     } catch (const db::DbError &) {
         return db::valueToText(value); // a value that is no date is shown as it is stored
     }
+}
+
+QString FormatStoredDate(const db::Cell &cell, const QString &pattern)
+{
+    // The two everyday patterns are cut from the stored text; others go through QDateTime.
+    if (pattern == QLatin1String("yyyy-MM-dd"))
+        return db::StoredDateText(cell).left(10);
+    if (pattern == QLatin1String("yyyy-MM-dd hh:mm:ss") || pattern == QLatin1String("yyyy-MM-dd HH:mm:ss")) {
+        const QString text = db::StoredDateText(cell);
+        return cell.kind == db::CellKind::DateTime ? text : text + QStringLiteral(" 00:00:00");
+    }
+    return db::packedToDateTime(cell.packed).toString(pattern);
+}
+
+QString FormatStoredValue(const db::RowStore &rows, int row, int column, const QString &pattern)
+{
+    const db::Cell &cell = rows.cell(row, column);
+    switch (cell.kind) {
+    case db::CellKind::Null:
+        return QString();
+    case db::CellKind::Text:
+        if (pattern.isEmpty())
+            return rows.text(column, cell.index);
+        break;
+    case db::CellKind::Integer:
+    case db::CellKind::Real:
+        if (IsNumberFormat(pattern))
+            return FormatNumber(cell.kind == db::CellKind::Real ? cell.real : double(cell.integer), pattern);
+        break;
+    case db::CellKind::Date:
+    case db::CellKind::DateTime:
+        if (pattern.isEmpty())
+            return db::StoredDateText(cell);
+        if (!IsNumberFormat(pattern))
+            return FormatStoredDate(cell, pattern);
+        break;
+    case db::CellKind::Other:
+        break;
+    }
+    return FormatDisplayValue(rows.value(row, column), pattern);
 }

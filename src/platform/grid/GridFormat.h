@@ -3,6 +3,11 @@
 #include <QString>
 #include <QVariant>
 
+namespace db {
+class RowStore;
+struct Cell;
+}
+
 // Display formats of the data grid, in the notation the windows use:
 // numbers "0.00", "0条", "#,##0.00" (0 a digit always shown, # a digit shown when needed,
 // "," thousands groups, anything else literal text; ties rounded away from zero on the
@@ -21,3 +26,9 @@ bool NumberOfValue(const QVariant &value, double &number);
 // A stored value as the grid shows it: numbers and dates through `pattern`, anything else
 // (and every value when the pattern is empty) as its plain text; NULL is "".
 QString FormatDisplayValue(const QVariant &value, const QString &pattern);
+
+// The same for a value of a dataset's rows, read from its typed cell: numbers and stored dates
+// are formatted without a detour through text.
+QString FormatStoredValue(const db::RowStore &rows, int row, int column, const QString &pattern);
+// A stored date cell through a date pattern.
+QString FormatStoredDate(const db::Cell &cell, const QString &pattern);
