@@ -3,6 +3,7 @@
 
 #include "DmFixture.h"
 #include "RecordingPrompts.h"
+#include "SeedRows.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -146,20 +147,6 @@ class TestBackupRestore : public QObject {
     Q_OBJECT
 
 private:
-    // Rows in every table, so that a lost or extra row shows.
-    static bool seed(DmFixture &fix)
-    {
-        return fix.exec(QStringLiteral("INSERT INTO TEmpClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','行政部','',1)"))
-            && fix.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('JL','经理')"))
-            && fix.exec(QStringLiteral("INSERT INTO TEmployee (Code, UserName, TypeCode, FuncCode) VALUES ('00010001','张三','0001','JL')"))
-            && fix.exec(QStringLiteral("INSERT INTO TCustClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','差旅费','',1)"))
-            && fix.exec(QStringLiteral("INSERT INTO TClientClass (TypeCode, TypeName) VALUES ('0001','客户甲')"))
-            && fix.exec(QStringLiteral("INSERT INTO TProviderClass (TypeCode, TypeName) VALUES ('0001','供应商甲')"))
-            && fix.exec(QStringLiteral("INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES ('JL','0001','{SUM_D 0001:行政部\\}*2')"))
-            && fix.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total, Desp) "
-                                       "VALUES ('2026-01-05 00:00:00','0001','00010001','0001',120.5,'火车票')"));
-    }
-
     static QString todaysName()
     {
         return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".CBK");
@@ -215,7 +202,7 @@ private slots:
     {
         QFETCH(bool, restore);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QByteArray before = fileBytes(fix.folder.databasePath());
         if (restore)
@@ -232,7 +219,7 @@ private slots:
     void backupIsAnExactCopyAndReplacesTheSameName()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString target = fix.folder.filePath(QStringLiteral("Bak/") + todaysName());
         QVERIFY(writeFile(target, "an older backup of the same day"));
@@ -270,7 +257,7 @@ private slots:
     void backupThenRestoreGivesBackExactlyThatState()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString first = fix.folder.filePath(QStringLiteral("Bak/first.CBK"));
         const QString second = fix.folder.filePath(QStringLiteral("Bak/second.CBK"));
@@ -327,7 +314,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, setup);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString bak = fix.folder.filePath(QStringLiteral("Bak"));
         if (setup == QLatin1String("folder x.CBK"))
@@ -372,7 +359,7 @@ private slots:
     {
         QFETCH(QString, kind);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString source = fix.folder.filePath(QStringLiteral("Bak/source.CBK"));
         if (kind == QLatin1String("text")) {
@@ -418,7 +405,7 @@ private slots:
     {
         QFETCH(bool, restore);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/old.CBK"));
         backupTo(fix, prompts, backup);
@@ -449,7 +436,7 @@ private slots:
     void backupWhileAnotherProgramHasATransactionOpen()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         OtherProgram updater(fix.folder.databasePath());
         QVERIFY(updater.exec(QStringLiteral("UPDATE TPara SET ClientVer='2027020200'"))); // committed
@@ -474,7 +461,7 @@ private slots:
         // The other program's transaction outgrew its cache and is writing into the file
         // itself; only its journal knows the committed state. The backup must not copy that.
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QByteArray committed = fileBytes(fix.folder.databasePath());
         OtherProgram updater(fix.folder.databasePath());
@@ -493,13 +480,13 @@ private slots:
 
         QVERIFY(updater.exec(QStringLiteral("ROLLBACK")));
         QVERIFY(fix.connection()->connected());
-        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("1"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("2"));
     }
 
     void restoreWaitsForNoWriterAndNeverReplacesUnderOne()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/b.CBK"));
         backupTo(fix, prompts, backup);
@@ -523,7 +510,7 @@ private slots:
     {
         // Restoring is what a user does when the database itself is broken.
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/good.CBK"));
         backupTo(fix, prompts, backup);
