@@ -83,6 +83,10 @@ public:
                 throw FileError(QStringLiteral("\"%1\" has no table %2.").arg(m_path, QLatin1String(table)));
     }
 
+    // The connection that holds the read transaction, for SQLite's backup to read the same
+    // committed state through.
+    sqlite3 *handle() const { return m_db; }
+
     // Hands the file's bytes, from the first to the last, to `sink(data, size)`.
     template <typename Sink>
     void copyBytes(Sink &&sink)
@@ -174,46 +178,47 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// Holds the write lock of a database file that is about to be replaced, so that no other
-// program is half-way through writing it and no journal of it is left behind to be played
-// back onto the new file.
-class WriteLockedDatabase {
-public:
-    explicit WriteLockedDatabase(const QString &path)
-    {
-        if (!QFileInfo::exists(path))
-            return;
-        const QByteArray name = QFile::encodeName(path);
-        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-            if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
-                return;
+// Writes every page of `source` into the database file at `path` with SQLite's online backup,
+// through a connection of its own and in one write transaction: it waits for other programs'
+// locks like any writer, a failure rolls the old pages back, and the commit changes the file's
+// change counter, so every other connection on the file, in this program or another, drops its
+// cache and reads the new pages on its next statement. Returns false, having changed nothing,
+// when there is no database at `path` to write into: no file, or one that is not a database.
+bool writePagesInto(sqlite3 *source, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_backup *backup = sqlite3_backup_init(db, "main", source, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(db);
+        } else {
+            sqlite3_backup_step(backup, -1);
+            rc = sqlite3_backup_finish(backup); // rolls back what a failed step wrote
         }
-        const int code = sqlite3_errcode(m_db) & 0xFF;
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        // A file that is not a database has nothing to protect; replacing it is what a restore
-        // is for.
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-            return;
-        throw FileError(QStringLiteral("Cannot lock \"%1\": %2").arg(path, reason));
     }
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    if (rc == SQLITE_OK)
+        return true;
+    // A file SQLite cannot read as a database has no pages worth keeping; replacing it is what
+    // a restore is for.
+    if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)
+        return false;
+    throw FileError(QStringLiteral("Cannot write into \"%1\": %2").arg(path, reason));
+}
 
-    ~WriteLockedDatabase()
-    {
-        if (!m_db)
-            return;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
-    }
-
-    WriteLockedDatabase(const WriteLockedDatabase &) = delete;
-    WriteLockedDatabase &operator=(const WriteLockedDatabase &) = delete;
-
-private:
-    sqlite3 *m_db = nullptr;
-};
+bool isSameFile(const QString &a, const QString &b)
+{
+    struct stat first, second;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 // A new file written under a temporary name in the folder of `target`; replace() flushes it
 // to disk and renames it over `target` in one step. Dropped without replace(), it is removed.
@@ -341,16 +346,20 @@ void BackupDatabase(const QString &database, const QString &target, db::Connecti
 
 void RestoreDatabase(const QString &source, const QString &database, db::Connection *connection)
 {
-    FileBesideTarget copy(database);
-    {
-        ReadLockedDatabase backup(source, SQLITE_OPEN_READONLY);
-        backup.checkIsProgramDatabase();
-        backup.copyBytes([&copy](const char *data, qint64 size) { copy.write(data, size); });
-    } // the source's lock goes before the database's is taken: they may be the same file
-    copy.flush();
-    const WriteLockedDatabase current(database);
+    // Validated and copied under one read lock: what is written is what was checked.
+    ReadLockedDatabase backup(source, SQLITE_OPEN_READONLY);
+    backup.checkIsProgramDatabase();
     if (connection)
-        connection->close();
+        connection->close(); // none of its locks may stand in the way
+    // The database itself holds what it would be given, and the read lock on it would keep the
+    // write from ever committing.
+    if (isSameFile(source, database))
+        return;
+    if (writePagesInto(backup.handle(), database))
+        return;
+    FileBesideTarget copy(database);
+    backup.copyBytes([&copy](const char *data, qint64 size) { copy.write(data, size); });
+    copy.flush();
     copy.replace();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // Backup and restore of the database file. Both work while another program (the updater) has
-// the same file open: the bytes are read under the file's read lock, so no other program can
-// write the file while it is copied, and a new file is always written under a temporary name
-// beside its target, flushed to disk and renamed into place, so a failure never leaves a
-// partial file where a complete one was.
+// the same file open. A backup reads the bytes under the file's read lock, so no other program
+// can write the file while it is copied, and writes them to a temporary name beside the target,
+// flushed to disk and renamed into place. A restore writes the backup's pages into the open
+// database file in one write transaction, so every program that has the file open reads the
+// restored rows on its next statement and goes on writing to it; a failure half-way leaves the
+// old database whole.
 
 #include <QString>
 
@@ -22,11 +24,12 @@ bool IsProgramDatabase(const QString &path);
 // caller opens it again. Raises FileError; on failure `target` is left as it was.
 void BackupDatabase(const QString &database, const QString &target, db::Connection *connection = nullptr);
 
-// Puts the file `source` in place of the database at `database`. A source that is not a
-// database of this program is refused. The database file is replaced by one atomic rename
-// while no other program is in the middle of writing it; `connection` is closed just before
-// and the caller opens it again. Raises FileError; on failure the database file is left as
-// it was.
+// Puts the rows of the file `source` in place of those of the database at `database`. A source
+// that is not a database of this program is refused. Its pages are written into the database
+// file itself, once no other program is in the middle of writing it (waiting for that as long as
+// any statement waits for a lock); a database file that is missing or that SQLite cannot read at
+// all is replaced by a new file instead. `connection` is closed before the write and the caller
+// opens it again. Raises FileError; on failure the database file is left as it was.
 void RestoreDatabase(const QString &source, const QString &database, db::Connection *connection = nullptr);
 
 // The system menu's backup: asks for the target in the backup folder, copies the database

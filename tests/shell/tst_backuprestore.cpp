@@ -1,25 +1,31 @@
 // Backup and restore of the database file: the dialogs, the round trip, refused files,
-// unwritable targets, copies that fail half-way and another program writing at the same time.
+// unwritable targets, copies that fail half-way and another program using the file at the same time.
 
 #include "DmFixture.h"
 #include "RecordingPrompts.h"
+#include "SeedRows.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "shell/AppPath.h"
 #include "shell/DatabaseBackup.h"
 #include "shell/schema/DatabaseScript.h"
+#include "shell/uPub.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,6 +52,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A database file with the header fields that every commit writes blanked: the change counter,
+// the schema cookie and the version the counter is valid for.
+QByteArray withoutCounters(QByteArray bytes)
+{
+    for (const int offset : {24, 40, 92})
+        if (bytes.size() >= offset + 4)
+            bytes.replace(offset, 4, QByteArray(4, '\0'));
+    return bytes;
 }
 
 // Every row of the nine tables, as text, in ID order.
@@ -146,20 +162,6 @@ class TestBackupRestore : public QObject {
     Q_OBJECT
 
 private:
-    // Rows in every table, so that a lost or extra row shows.
-    static bool seed(DmFixture &fix)
-    {
-        return fix.exec(QStringLiteral("INSERT INTO TEmpClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','行政部','',1)"))
-            && fix.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('JL','经理')"))
-            && fix.exec(QStringLiteral("INSERT INTO TEmployee (Code, UserName, TypeCode, FuncCode) VALUES ('00010001','张三','0001','JL')"))
-            && fix.exec(QStringLiteral("INSERT INTO TCustClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','差旅费','',1)"))
-            && fix.exec(QStringLiteral("INSERT INTO TClientClass (TypeCode, TypeName) VALUES ('0001','客户甲')"))
-            && fix.exec(QStringLiteral("INSERT INTO TProviderClass (TypeCode, TypeName) VALUES ('0001','供应商甲')"))
-            && fix.exec(QStringLiteral("INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES ('JL','0001','{SUM_D 0001:行政部\\}*2')"))
-            && fix.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total, Desp) "
-                                       "VALUES ('2026-01-05 00:00:00','0001','00010001','0001',120.5,'火车票')"));
-    }
-
     static QString todaysName()
     {
         return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".CBK");
@@ -215,7 +217,7 @@ private slots:
     {
         QFETCH(bool, restore);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QByteArray before = fileBytes(fix.folder.databasePath());
         if (restore)
@@ -232,7 +234,7 @@ private slots:
     void backupIsAnExactCopyAndReplacesTheSameName()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString target = fix.folder.filePath(QStringLiteral("Bak/") + todaysName());
         QVERIFY(writeFile(target, "an older backup of the same day"));
@@ -270,7 +272,7 @@ private slots:
     void backupThenRestoreGivesBackExactlyThatState()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString first = fix.folder.filePath(QStringLiteral("Bak/first.CBK"));
         const QString second = fix.folder.filePath(QStringLiteral("Bak/second.CBK"));
@@ -298,17 +300,72 @@ private slots:
         QCOMPARE(dump(fix.connection()), stateTwo);
         QCOMPARE(fix.value(QStringLiteral("SELECT ClientVer FROM TPara")), QStringLiteral("2027010100"));
 
-        // A restore of the backup just taken changes nothing, to the byte.
+        // A restore of the backup just taken changes no page, only the header's counters.
         const QString third = fix.folder.filePath(QStringLiteral("Bak/third.CBK"));
         backupTo(fix, prompts, third);
         const QByteArray before = fileBytes(fix.folder.databasePath());
         restoreFrom(fix, prompts, third);
         QCOMPARE(prompts.lastMessage(), kRestoreDone);
-        QCOMPARE(fileBytes(fix.folder.databasePath()), before);
-        // So does choosing the database file itself.
+        QCOMPARE(withoutCounters(fileBytes(fix.folder.databasePath())), withoutCounters(before));
+        // Choosing the database file itself changes nothing at all.
+        const QByteArray restored = fileBytes(fix.folder.databasePath());
         restoreFrom(fix, prompts, fix.folder.databasePath());
         QCOMPARE(prompts.lastMessage(), kRestoreDone);
-        QCOMPARE(fileBytes(fix.folder.databasePath()), before);
+        QCOMPARE(fileBytes(fix.folder.databasePath()), restored);
+        QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("DB"))), QStringList());
+    }
+
+    void anotherProgramSeesTheRestoredDataAndCanWrite_data()
+    {
+        QTest::addColumn<int>("backupPageSize"); // 0: the backup keeps the database's page size
+        QTest::newRow("same page size") << 0;
+        QTest::newRow("backup with smaller pages") << 1024;
+        QTest::newRow("backup with larger pages") << 16384;
+    }
+    void anotherProgramSeesTheRestoredDataAndCanWrite()
+    {
+        QFETCH(int, backupPageSize);
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString database = fix.folder.databasePath();
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/b.CBK"));
+        backupTo(fix, prompts, backup);
+        if (backupPageSize)
+            QCOMPARE(RunSqlScript(backup, QStringLiteral("PRAGMA page_size=%1; VACUUM;").arg(backupPageSize)), QString());
+        const QByteArray backupHeader = fileBytes(backup).left(100);
+        const QStringList restored = dumpFile(backup);
+        QVERIFY(fix.exec(QStringLiteral("DELETE FROM TBillDetail")));
+        QVERIFY(fix.exec(QStringLiteral("UPDATE TPara SET ClientVer='2029010100'")));
+
+        // The updater, connected before the restore and reading what the database holds then.
+        db::Connection updater;
+        updater.setConnectionString(database);
+        updater.open();
+        QCOMPARE(dump(&updater), dump(fix.connection()));
+
+        prompts.clear();
+        restoreFrom(fix, prompts, backup);
+        QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
+        QVERIFY(fix.connection()->connected());
+        QCOMPARE(dump(fix.connection()), restored);
+
+        // Its next statement reads the restored rows, and it writes to the restored file.
+        QVERIFY(updater.connected());
+        QCOMPARE(dump(&updater), restored);
+        try {
+            updater.execute(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('GX','更新员')"));
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(QStringLiteral("the updater cannot write: ") + e.message()));
+        }
+        QCOMPARE(fix.value(QStringLiteral("SELECT FuncName FROM TFunc WHERE FuncCode='GX'")), QStringLiteral("更新员"));
+        QCOMPARE(dumpFile(database), dump(&updater));
+
+        // Still a rollback-journal file, with the backup's page size.
+        const QByteArray header = fileBytes(database).left(100);
+        QCOMPARE(int(header.at(18)), 1);
+        QCOMPARE(int(header.at(19)), 1);
+        QCOMPARE(header.mid(16, 2), backupHeader.mid(16, 2));
         QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("DB"))), QStringList());
     }
 
@@ -327,7 +384,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, setup);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString bak = fix.folder.filePath(QStringLiteral("Bak"));
         if (setup == QLatin1String("folder x.CBK"))
@@ -372,7 +429,7 @@ private slots:
     {
         QFETCH(QString, kind);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString source = fix.folder.filePath(QStringLiteral("Bak/source.CBK"));
         if (kind == QLatin1String("text")) {
@@ -410,15 +467,17 @@ private slots:
 
     void copyFailingHalfWayLeavesTheOldFile_data()
     {
-        QTest::addColumn<bool>("restore");
-        QTest::newRow("backup over an older backup") << false;
-        QTest::newRow("restore over the database") << true;
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("backup over an older backup") << "backup";
+        QTest::newRow("restore, no room for the journal") << "restore";
+        QTest::newRow("restore of a larger backup, no room for the database to grow") << "restore larger";
     }
     void copyFailingHalfWayLeavesTheOldFile()
     {
-        QFETCH(bool, restore);
+        QFETCH(QString, copy);
+        const bool restore = copy != QLatin1String("backup");
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/old.CBK"));
         backupTo(fix, prompts, backup);
@@ -428,15 +487,33 @@ private slots:
         QVERIFY(fix.exec(QStringLiteral("UPDATE TPara SET ClientVer='2029010100'")));
         const QString replaced = restore ? fix.folder.databasePath() : backup;
         const QByteArray before = fileBytes(replaced);
+        // Half the file: a copy beside it, or the journal of the pages a restore overwrites,
+        // cannot be written.
+        rlim_t room = rlim_t(before.size() / 2);
+        if (copy == QLatin1String("restore larger")) {
+            QCOMPARE(RunSqlScript(backup, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                                         "INSERT INTO TBillDetail (OcrDate, Desp) "
+                                                         "SELECT '2026-03-01 00:00:00', printf('%.300c', 'A') FROM n;")),
+                     QString());
+            // Room for the journal, which holds every page of the database once, but not for
+            // the pages the database file gains: the failure comes while it is being written.
+            room = rlim_t(before.size() + 16 * 1024);
+            QVERIFY(fileBytes(backup).size() > before.size() + 32 * 1024);
+        }
         const QStringList dataBefore = dump(fix.connection());
         prompts.clear();
         {
-            FileSizeLimit limit(rlim_t(before.size() / 2));
+            FileSizeLimit limit(room);
             QVERIFY(limit.active());
-            if (restore)
+            if (restore) {
+                // The routine itself, so that nothing opens the database before it is looked at.
+                QVERIFY_THROWS_EXCEPTION(FileError, RestoreDatabase(backup, fix.folder.databasePath(), fix.connection()));
+                QCOMPARE(fileBytes(replaced), before);
+                QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("DB"))), QStringList());
                 restoreFrom(fix, prompts, backup);
-            else
+            } else {
                 backupTo(fix, prompts, backup);
+            }
         }
         QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{restore ? kRestoreFailed : kBackupFailed});
         QCOMPARE(fileBytes(replaced), before);
@@ -449,7 +526,7 @@ private slots:
     void backupWhileAnotherProgramHasATransactionOpen()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         OtherProgram updater(fix.folder.databasePath());
         QVERIFY(updater.exec(QStringLiteral("UPDATE TPara SET ClientVer='2027020200'"))); // committed
@@ -474,7 +551,7 @@ private slots:
         // The other program's transaction outgrew its cache and is writing into the file
         // itself; only its journal knows the committed state. The backup must not copy that.
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QByteArray committed = fileBytes(fix.folder.databasePath());
         OtherProgram updater(fix.folder.databasePath());
@@ -493,13 +570,53 @@ private slots:
 
         QVERIFY(updater.exec(QStringLiteral("ROLLBACK")));
         QVERIFY(fix.connection()->connected());
-        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("1"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("2"));
+    }
+
+    void restoreWaitsForAnotherProgramsTransactionToEnd_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("another program reading") << "SELECT count(*) FROM TFunc";
+        QTest::newRow("another program writing") << "INSERT INTO TFunc (FuncCode, FuncName) VALUES ('W','x')";
+    }
+    void restoreWaitsForAnotherProgramsTransactionToEnd()
+    {
+        QFETCH(QString, statement);
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/b.CBK"));
+        backupTo(fix, prompts, backup);
+        const QStringList restored = dumpFile(backup);
+        QVERIFY(fix.exec(QStringLiteral("DELETE FROM TBillDetail")));
+
+        // The other program holds its lock for a moment, well within the time a restore waits.
+        QSemaphore begun;
+        std::atomic<bool> ended{false};
+        const QString path = fix.folder.databasePath();
+        const std::unique_ptr<QThread> other(QThread::create([&] {
+            OtherProgram program(path);
+            const bool inTransaction = program.exec(QStringLiteral("PRAGMA busy_timeout=5000"))
+                && program.exec(QStringLiteral("BEGIN")) && program.exec(statement);
+            begun.release();
+            QThread::msleep(500);
+            ended = inTransaction && program.exec(QStringLiteral("COMMIT"));
+        }));
+        other->start();
+        begun.acquire();
+        prompts.clear();
+        restoreFrom(fix, prompts, backup);
+        other->wait();
+
+        QVERIFY(ended);
+        QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
+        QCOMPARE(dump(fix.connection()), restored);
     }
 
     void restoreWaitsForNoWriterAndNeverReplacesUnderOne()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/b.CBK"));
         backupTo(fix, prompts, backup);
@@ -519,17 +636,28 @@ private slots:
         QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("DB"))), QStringList());
     }
 
+    void restoreReplacesADamagedDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // what the database file holds; null: no file
+        QTest::newRow("garbage") << QByteArray("garbage").repeated(1000);
+        QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("file gone") << QByteArray();
+    }
     void restoreReplacesADamagedDatabase()
     {
         // Restoring is what a user does when the database itself is broken.
+        QFETCH(QByteArray, content);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         const QString backup = fix.folder.filePath(QStringLiteral("Bak/good.CBK"));
         backupTo(fix, prompts, backup);
         const QStringList good = dump(fix.connection());
         fix.connection()->close();
-        QVERIFY(writeFile(fix.folder.databasePath(), QByteArray("garbage").repeated(1000)));
+        if (content.isNull())
+            QVERIFY(QFile::remove(fix.folder.databasePath()));
+        else
+            QVERIFY(writeFile(fix.folder.databasePath(), content));
         prompts.clear();
         restoreFrom(fix, prompts, backup);
         QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});

@@ -3,6 +3,7 @@
 
 #include "DmFixture.h"
 #include "RecordingPrompts.h"
+#include "SeedRows.h"
 
 #include "shell/uReBulid.h"
 
@@ -21,19 +22,6 @@ const QStringList kCleared = {QStringLiteral("TFormula"), QStringLiteral("TCustC
 const QStringList kKept = {QStringLiteral("TPara"), QStringLiteral("TClientClass"), QStringLiteral("TProviderClass")};
 
 const QString kFailurePrefix = QStringLiteral("系统重建失败，没有清除任何数据。");
-
-bool seed(DmFixture &fix)
-{
-    return fix.exec(QStringLiteral("INSERT INTO TEmpClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','行政部','',1)"))
-        && fix.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('JL','经理')"))
-        && fix.exec(QStringLiteral("INSERT INTO TEmployee (Code, UserName, TypeCode, FuncCode) VALUES ('00010001','张三','0001','JL')"))
-        && fix.exec(QStringLiteral("INSERT INTO TCustClass (TypeCode, TypeName, ParTypeCode, nLeveal) VALUES ('0001','差旅费','',1)"))
-        && fix.exec(QStringLiteral("INSERT INTO TClientClass (TypeCode, TypeName) VALUES ('0001','客户甲')"))
-        && fix.exec(QStringLiteral("INSERT INTO TProviderClass (TypeCode, TypeName) VALUES ('0001','供应商甲')"))
-        && fix.exec(QStringLiteral("INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES ('JL','0001','1+1')"))
-        && fix.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, CustCode, Total) VALUES ('2026-01-05 00:00:00','0001','0001',120.5)"))
-        && fix.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, CustCode, Total) VALUES ('2026-01-06 00:00:00','0001','0001',80)"));
-}
 
 QMap<QString, int> counts(DmFixture &fix)
 {
@@ -132,7 +120,7 @@ private slots:
         QFETCH(QStringList, emptied);
         QFETCH(QString, message);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         const QMap<QString, int> before = counts(fix);
         RecordingPrompts prompts;
         TfrmReBulid dialog;
@@ -161,7 +149,7 @@ private slots:
     void answeringNoChangesNothing()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         const QMap<QString, int> before = counts(fix);
         RecordingPrompts prompts;
         prompts.confirmAnswers.enqueue(false);
@@ -183,7 +171,7 @@ private slots:
     void childrenAreClosedBeforeAnythingIsDeleted()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
         TfrmReBulid dialog;
         QString billsWhenClosed;
@@ -208,7 +196,7 @@ private slots:
         QFETCH(QString, failingTable);
         QFETCH(bool, basic);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         QVERIFY(fix.exec(QStringLiteral("CREATE TRIGGER trRefuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'rows are protected'); END")
                              .arg(failingTable)));
         const QMap<QString, int> before = counts(fix);
@@ -239,7 +227,7 @@ private slots:
     void closedConnectionIsReportedNotCrashed()
     {
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         fix.connection()->close();
         RecordingPrompts prompts;
         TfrmReBulid dialog;
@@ -260,7 +248,7 @@ private slots:
     {
         QFETCH(bool, escape);
         DmFixture fix;
-        QVERIFY(seed(fix));
+        QVERIFY(SeedEveryTable(fix));
         const QMap<QString, int> before = counts(fix);
         RecordingPrompts prompts;
         TfrmReBulid dialog;
