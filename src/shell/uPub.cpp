@@ -1,57 +1,15 @@
 #include "shell/uPub.h"
 
-#include "platform/os/Os.h"
-
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QWidget>
-
-void RunProgram(const QString &path, const QString &parameters)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && !info.isExecutable()) {
-        Os::instance().openDocument(path);
-        return;
-    }
-    Os::instance().startProgram(path, QProcess::splitCommand(parameters));
-}
-
-void OpenInBrowser(const QString &target)
-{
-    Os::instance().openInBrowser(target);
-}
-
-void CopyFileTo(const QString &source, const QString &destination)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file \"%1\": %2").arg(source, in.errorString()));
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileError(QStringLiteral("Cannot create file \"%1\": %2").arg(destination, out.errorString()));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw FileError(QStringLiteral("Read error on \"%1\": %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            throw FileError(QStringLiteral("Write error on \"%1\": %2").arg(destination, out.errorString()));
-    }
-    if (!out.flush())
-        throw FileError(QStringLiteral("Write error on \"%1\": %2").arg(destination, out.errorString()));
-}
 
 namespace {
 
@@ -113,26 +71,12 @@ void EnterToNextControl(QWidget *control, int key, Qt::KeyboardModifiers modifie
     });
 }
 
-int IndexOfText(const QStringList &list, const QString &text)
-{
-    return int(list.indexOf(text));
-}
-
 QString TreeNodePath(const QTreeWidgetItem *node)
 {
     QString path;
     for (; node; node = node->parent())
         path = node->text(0) + u'\\' + path;
     return path;
-}
-
-QString CleanNumberText(const QString &text)
-{
-    QString result = text;
-    result.remove(u' ');
-    if (result == QLatin1String(".") || result == QLatin1String(".0"))
-        return QStringLiteral("0.0");
-    return result;
 }
 
 namespace {

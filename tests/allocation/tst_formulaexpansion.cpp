@@ -1,6 +1,6 @@
 #include "allocation/CalcExpress.h"
 #include "allocation/FormulaExpander.h"
-#include "DmFixture.h"
+#include "DbFixture.h"
 #include "RecordingPrompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -56,15 +56,15 @@ private:
     // The value of the statement text as it reads, run through the database layer.
     QString valueOfText(const QString &sql) const;
 
-    std::unique_ptr<DmFixture> m_fixture;
+    std::unique_ptr<DbFixture> m_fixture;
     std::unique_ptr<FormulaExpander> m_expander;
 };
 
 void TestFormulaExpansion::init()
 {
-    m_fixture = std::make_unique<DmFixture>();
+    m_fixture = std::make_unique<DbFixture>();
     QVERIFY2(m_fixture->folder.isValid(), qPrintable(m_fixture->folder.error()));
-    DmFixture &f = *m_fixture;
+    DbFixture &f = *m_fixture;
     // Department 0001 with sub-department 00010001; 0002; and a code with a quote.
     QVERIFY(f.exec(QStringLiteral(
         "INSERT INTO TEmployee (Code, UserName, ZZStu, TypeCode, FuncCode) VALUES "

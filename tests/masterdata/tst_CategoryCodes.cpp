@@ -1,5 +1,5 @@
 // Drawing a new category code and the two ways a category table becomes a tree, without a window.
-#include "DmFixture.h"
+#include "DbFixture.h"
 
 #include "masterdata/CategoryCodes.h"
 #include "masterdata/CategoryLayout.h"
@@ -91,7 +91,7 @@ void TestCategoryCodes::drawFromTable()
     QFETCH(DrawnCode::Status, status);
     QFETCH(QString, code);
 
-    DmFixture fx;
+    DbFixture fx;
     for (const CategoryTable *t : {&CategoryTable::departments(), &CategoryTable::expenseCategories()}) {
         for (const QString &row : rows) {
             const QStringList f = row.split(u'|');
@@ -106,7 +106,7 @@ void TestCategoryCodes::drawFromTable()
 
 void TestCategoryCodes::drawReportsFailingQuery()
 {
-    DmFixture fx;
+    DbFixture fx;
     db::DataSet query(fx.connection());
     const DrawnCode drawn = DrawChildCode(query, CategoryTable::readOnly(QStringLiteral("TNoSuchTable")), QString());
     QCOMPARE(drawn.status, DrawnCode::QueryFailed);
@@ -199,7 +199,7 @@ void TestCategoryCodes::twoLevelPlan()
 
 void TestCategoryCodes::readRowsInCodeOrder()
 {
-    DmFixture fx;
+    DbFixture fx;
     QVERIFY(fx.exec("Insert into TClientClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('00010001','b','0001',1)"));
     QVERIFY(fx.exec("Insert into TClientClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0002','c','',0)"));
     QVERIFY(fx.exec("Insert into TClientClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','a','',0)"));

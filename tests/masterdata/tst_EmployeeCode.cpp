@@ -1,5 +1,5 @@
 // Drawing the next employee code of a department, without a window.
-#include "DmFixture.h"
+#include "DbFixture.h"
 
 #include "masterdata/EmployeeCode.h"
 #include "platform/db/DataSet.h"
@@ -69,7 +69,7 @@ void TestEmployeeCode::drawFromTable()
     QFETCH(QString, depart);
     QFETCH(QString, code);
 
-    DmFixture fx;
+    DbFixture fx;
     for (const QString &pair : employees) {
         const QStringList parts = pair.split(u' ');
         QVERIFY(fx.exec(QStringLiteral("Insert into TEmployee (TypeCode, Code, UserName) Values('%1','%2','x')")
@@ -82,7 +82,7 @@ void TestEmployeeCode::drawFromTable()
 
 void TestEmployeeCode::drawRefusesWhenTheQueryFails()
 {
-    DmFixture fx;
+    DbFixture fx;
     QVERIFY(fx.exec(QStringLiteral("Drop Table TEmployee")));
     db::DataSet query(fx.connection());
     QCOMPARE(DrawEmployeeCode(query, QStringLiteral("0001")), QString());

@@ -1,6 +1,5 @@
-// The shared routines of the windows: code padding, amount-box cleaning, list and tree
-// look-ups, file copy, program and browser start, and Enter as a move to the next control.
-#include "FakeOs.h"
+// The shared routines of the windows: code padding, the tree look-up, and Enter as a move to
+// the next control. The widget-free ones are tested in tst_sharedroutines.
 #include "shell/uPub.h"
 
 #include <QComboBox>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -25,15 +23,7 @@ class TestPub : public QObject {
 private slots:
     void padZeros_data();
     void padZeros();
-    void cleanNumberText_data();
-    void cleanNumberText();
-    void indexOfText_data();
-    void indexOfText();
     void treeNodePath();
-    void copyFileTo();
-    void copyFileToRaises_data();
-    void copyFileToRaises();
-    void runProgramAndBrowserReachTheOs();
     void enterMovesToTheNextControl_data();
     void enterMovesToTheNextControl();
     void installedFilterKeepsDefaultButtonUnpressed();
@@ -59,49 +49,6 @@ void TestPub::padZeros()
     QCOMPARE(PadZeros(text, width), padded);
 }
 
-void TestPub::cleanNumberText_data()
-{
-    QTest::addColumn<QString>("masked");
-    QTest::addColumn<QString>("clean");
-    QTest::newRow("leading spaces") << "  12.50" << "12.50";
-    QTest::newRow("blank field") << "      .  " << "0.0";
-    QTest::newRow("blank with a zero") << "      .0" << "0.0";
-    QTest::newRow("point only") << "." << "0.0";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("inner spaces") << "1 234 .5 " << "1234.5";
-    QTest::newRow("other characters stay") << " 12a.00" << "12a.00";
-    QTest::newRow(".00 is kept for the caller") << "      .00" << ".00";
-}
-
-void TestPub::cleanNumberText()
-{
-    QFETCH(QString, masked);
-    QFETCH(QString, clean);
-    QCOMPARE(CleanNumberText(masked), clean);
-}
-
-void TestPub::indexOfText_data()
-{
-    QTest::addColumn<QStringList>("list");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("index");
-    const QStringList codes{"01", "0101", "02"};
-    QTest::newRow("first") << codes << "01" << 0;
-    QTest::newRow("longer code") << codes << "0101" << 1;
-    QTest::newRow("prefix is no match") << codes << "010" << -1;
-    QTest::newRow("absent") << codes << "03" << -1;
-    QTest::newRow("case-sensitive") << QStringList{"ab", "AB"} << "AB" << 1;
-    QTest::newRow("empty list") << QStringList{} << "01" << -1;
-}
-
-void TestPub::indexOfText()
-{
-    QFETCH(QStringList, list);
-    QFETCH(QString, text);
-    QFETCH(int, index);
-    QCOMPARE(IndexOfText(list, text), index);
-}
-
 void TestPub::treeNodePath()
 {
     QTreeWidget tree;
@@ -112,75 +59,6 @@ void TestPub::treeNodePath()
     QCOMPARE(TreeNodePath(root), QStringLiteral("行政部\\"));
     QCOMPARE(TreeNodePath(child), QStringLiteral("行政部\\车辆\\"));
     QCOMPARE(TreeNodePath(grandChild), QStringLiteral("行政部\\车辆\\油费\\"));
-}
-
-void TestPub::copyFileTo()
-{
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("a.bin"));
-    const QString target = dir.filePath(QStringLiteral("b.CBK"));
-    QByteArray content(300 * 1024 + 17, '\0');
-    for (int i = 0; i < content.size(); ++i)
-        content[i] = char(i * 31);
-    QFile f(source);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(1024 * 1024, 'x')); // a longer file of the same name is replaced whole
-    old.close();
-    CopyFileTo(source, target);
-    QFile copy(target);
-    QVERIFY(copy.open(QIODevice::ReadOnly));
-    QCOMPARE(copy.readAll(), content);
-}
-
-void TestPub::copyFileToRaises_data()
-{
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("target");
-    QTest::newRow("missing source") << "missing.bin" << "out.bin";
-    QTest::newRow("target folder missing") << "present.bin" << "no/such/folder/out.bin";
-    QTest::newRow("target is a folder") << "present.bin" << "folder";
-}
-
-void TestPub::copyFileToRaises()
-{
-    QFETCH(QString, source);
-    QFETCH(QString, target);
-    QTemporaryDir dir;
-    QFile present(dir.filePath(QStringLiteral("present.bin")));
-    QVERIFY(present.open(QIODevice::WriteOnly));
-    present.write("data");
-    present.close();
-    QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    QVERIFY_THROWS_EXCEPTION(FileError, CopyFileTo(dir.filePath(source), dir.filePath(target)));
-}
-
-void TestPub::runProgramAndBrowserReachTheOs()
-{
-    FakeOs os;
-    QTemporaryDir dir;
-    const QString document = dir.filePath(QStringLiteral("report.xlsx"));
-    QFile f(document);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-
-    RunProgram(dir.filePath(QStringLiteral("Upvane")));
-    RunProgram(dir.filePath(QStringLiteral("tool")), QStringLiteral("-a \"two words\""));
-    RunProgram(document);
-    OpenInBrowser(QStringLiteral("/opt/app/help/help.htm"));
-
-    QCOMPARE(os.calls.size(), 4);
-    QCOMPARE(os.calls.at(0).what, QStringLiteral("startProgram"));
-    QCOMPARE(os.calls.at(0).target, dir.filePath(QStringLiteral("Upvane")));
-    QVERIFY(os.calls.at(0).arguments.isEmpty());
-    QCOMPARE(os.calls.at(1).arguments, QStringList({"-a", "two words"}));
-    QCOMPARE(os.calls.at(2).what, QStringLiteral("openDocument")); // a document opens with its program
-    QCOMPARE(os.calls.at(2).target, document);
-    QCOMPARE(os.calls.at(3).what, QStringLiteral("openInBrowser"));
-    QCOMPARE(os.calls.at(3).target, QStringLiteral("/opt/app/help/help.htm"));
 }
 
 void TestPub::enterMovesToTheNextControl_data()

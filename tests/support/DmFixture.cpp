@@ -1,7 +1,6 @@
 #include "DmFixture.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/DbError.h"
+#include "DbFixture.h"
 #include "shell/AppPath.h"
 
 #include <QDebug>
@@ -25,24 +24,10 @@ DmFixture::~DmFixture()
 
 bool DmFixture::exec(const QString &sql) const
 {
-    try {
-        dm->ADOConnection1->execute(sql);
-        return true;
-    } catch (const db::DbError &e) {
-        qWarning().noquote() << "statement failed:" << e.message() << "\n" << sql;
-        return false;
-    }
+    return ExecStatement(dm->ADOConnection1, sql);
 }
 
 QString DmFixture::value(const QString &sql) const
 {
-    db::DataSet ds(dm->ADOConnection1);
-    ds.setCommandText(sql);
-    try {
-        ds.open();
-    } catch (const db::DbError &e) {
-        qWarning().noquote() << "query failed:" << e.message() << "\n" << sql;
-        return QStringLiteral("<error>");
-    }
-    return ds.isEmpty() ? QString() : ds.field(0).asString();
+    return FirstValue(dm->ADOConnection1, sql);
 }

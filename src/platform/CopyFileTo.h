@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Copies `source` over `destination` (replaced without asking); raises FileError.
+void CopyFileTo(const QString &source, const QString &destination);

@@ -1,0 +1,6 @@
+#include "platform/text/IndexOfText.h"
+
+int IndexOfText(const QStringList &list, const QString &text)
+{
+    return int(list.indexOf(text));
+}

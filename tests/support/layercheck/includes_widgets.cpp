@@ -1,0 +1,6 @@
+#include <QtWidgets/QWidget>
+
+int widgetSize()
+{
+    return int(sizeof(QWidget));
+}

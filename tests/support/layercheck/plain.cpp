@@ -1,0 +1,4 @@
+int plainValue()
+{
+    return 1;
+}
