@@ -62,6 +62,8 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
     cmdReg = MakeButton(this, "cmdReg", QStringLiteral("保存(&S)"));
     cmdClose = MakeButton(this, "cmdClose", QStringLiteral("取消(&X)"));
     cmbZZStu = dropDownList(this, "cmbZZStu", {QStringLiteral("离职"), QStringLiteral("在职")});
+    m_sex = {cmbSex, "Sex"};
+    m_state = {cmbZZStu, "ZZStu"};
 
     // The amount is typed as one writes it: up to seven integer digits and two decimals.
     EditMaxLimit = lineEdit(this, "EditMaxLimit", 10);
@@ -177,13 +179,14 @@ bool TfrmEmployeeEdit::ReadyData()
         if (dsQuery->isEmpty()) {
             setWindowTitle(QStringLiteral("新增职员纪录"));
             cmbSex->setCurrentIndex(0);
+            m_sex.loaded = m_state.loaded = false;
             dsQuery->append();
         } else {
             setWindowTitle(QStringLiteral("修改职员记录"));
             auto text = [this](const char *field) { return dsQuery->fieldByName(QString::fromLatin1(field)).asString(); };
             EmpCode = text("Code");
             EditTrueName->setText(text("UserName"));
-            cmbSex->setCurrentIndex(int(dsQuery->fieldByName(QStringLiteral("Sex")).asInteger()));
+            LoadListField(m_sex);
             EditTelePhone->setText(text("TelePhone"));
             EditMobileCode->setText(text("MobilePhone"));
             EditEMail->setText(text("EMail"));
@@ -192,7 +195,7 @@ bool TfrmEmployeeEdit::ReadyData()
             EditMemo->setPlainText(text("Desp"));
             FuncCode = text("FuncCode");
             EditMaxLimit->setText(FormatAmount(dsQuery->fieldByName(QStringLiteral("MaxLimit")).asFloat()));
-            cmbZZStu->setCurrentIndex(int(dsQuery->fieldByName(QStringLiteral("ZZStu")).asInteger()));
+            LoadListField(m_state);
             cmbFuncName->setCurrentIndex(IndexOfText(ListFuncCode, FuncCode));
         }
     } catch (const db::DbError &) {
@@ -200,6 +203,24 @@ bool TfrmEmployeeEdit::ReadyData()
         return false;
     }
     return true;
+}
+
+void TfrmEmployeeEdit::LoadListField(ListField &list)
+{
+    const QVariant stored = dsQuery->fieldByName(QString::fromLatin1(list.field)).value();
+    bool ok = false;
+    const int line = stored.isNull() ? -1 : stored.toInt(&ok);
+    list.shown = ok && line >= 0 && line < list.box->count() ? line : -1;
+    list.box->setCurrentIndex(list.shown);
+    list.loaded = true;
+}
+
+void TfrmEmployeeEdit::SaveListField(const ListField &list)
+{
+    // Left as loaded: the stored value stays, also one the box could not show.
+    if (list.loaded && list.box->currentIndex() == list.shown)
+        return;
+    dsQuery->fieldByName(QString::fromLatin1(list.field)).setValue(list.box->currentIndex());
 }
 
 QString TfrmEmployeeEdit::GetNewCode(const QString &departCode)
@@ -246,7 +267,7 @@ bool TfrmEmployeeEdit::SaveData()
         };
         set("Code", EmpCode);
         set("UserName", name);
-        set("Sex", cmbSex->currentIndex());
+        SaveListField(m_sex);
         set("TelePhone", EditTelePhone->text());
         set("MobilePhone", EditMobileCode->text());
         set("EMail", EditEMail->text());
@@ -255,7 +276,7 @@ bool TfrmEmployeeEdit::SaveData()
         set("PostCode", EditPostCode->text());
         set("Desp", EditMemo->toPlainText());
         set("TypeCode", DepartCode);
-        set("ZZStu", cmbZZStu->currentIndex());
+        SaveListField(m_state);
         set("FuncCode", ListFuncCode.value(cmbFuncName->currentIndex()));
         dsQuery->post();
         ADOCommand1.setCommandText(QStringLiteral("Update TBillDetail Set EmpName=") + QuotedStr(name)
