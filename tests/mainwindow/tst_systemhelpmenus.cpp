@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -79,10 +80,14 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("relative");
-        QTest::newRow("help page") << QByteArray("N19") << "" << "openInBrowser" << "help/help.htm";
-        QTest::newRow("help page, no help folder") << QByteArray("N19") << "no help" << "openInBrowser" << "help/help.htm";
-        QTest::newRow("updater present") << QByteArray("N24") << "updater" << "startProgram" << "Upvane";
-        QTest::newRow("updater missing") << QByteArray("N24") << "" << "startProgram" << "Upvane";
+        QTest::addColumn<bool>("there");    // the file asked for exists
+        QTest::addColumn<bool>("osAnswer"); // as the system answers: a browser starts for a missing page,
+                                            // a missing program is refused
+        QTest::newRow("help page") << QByteArray("N19") << "help" << "openInBrowser" << "help/help.htm" << true << true;
+        QTest::newRow("help page, no help folder")
+            << QByteArray("N19") << "no help" << "openInBrowser" << "help/help.htm" << false << true;
+        QTest::newRow("updater present") << QByteArray("N24") << "updater" << "startProgram" << "Upvane" << true << true;
+        QTest::newRow("updater missing") << QByteArray("N24") << "" << "startProgram" << "Upvane" << false << false;
     }
     void helpAndUpdaterStartFromTheProgramFolder()
     {
@@ -90,11 +95,18 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, what);
         QFETCH(QString, relative);
+        QFETCH(bool, there);
+        QFETCH(bool, osAnswer);
         DmFixture fix;
         TfrmMain window;
         QVERIFY(window.FormCreate(fix.folder.path()));
         if (setup == QLatin1String("no help"))
             QVERIFY(QDir(fix.folder.filePath(QStringLiteral("help"))).removeRecursively());
+        if (setup == QLatin1String("help")) {
+            QFile page(fix.folder.filePath(QStringLiteral("help/help.htm")));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html></html>");
+        }
         if (setup == QLatin1String("updater")) {
             QFile updater(fix.folder.filePath(QStringLiteral("Upvane")));
             QVERIFY(updater.open(QIODevice::WriteOnly));
@@ -103,14 +115,18 @@ private slots:
             QVERIFY(updater.setPermissions(updater.permissions() | QFile::ExeOwner));
         }
         FakeOs os;
+        os.startSucceeds = osAnswer;
         RecordingPrompts prompts;
         action(window, item.constData())->trigger();
 
+        // The request reaches the system either way: the menu checks nothing itself.
         QCOMPARE(os.calls.size(), 1);
-        QCOMPARE(os.calls.constFirst().what, what);
-        QCOMPARE(os.calls.constFirst().target, fix.folder.path() + relative);
-        QVERIFY(os.calls.constFirst().arguments.isEmpty());
-        QVERIFY(prompts.shown.isEmpty()); // nothing visible happens, whatever the outcome
+        const FakeOs::Call call = os.calls.constFirst();
+        QCOMPARE(call.what, what);
+        QCOMPARE(call.target, fix.folder.path() + relative);
+        QVERIFY(call.arguments.isEmpty());
+        QCOMPARE(QFileInfo::exists(call.target), there);
+        QVERIFY(prompts.shown.isEmpty()); // nothing visible happens, whatever the answer
         QVERIFY(fix.connection()->connected());
     }
 
