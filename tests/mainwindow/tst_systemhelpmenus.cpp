@@ -3,6 +3,7 @@
 
 #include "DmFixture.h"
 #include "FakeOs.h"
+#include "ModalDriver.h"
 #include "RecordingPrompts.h"
 
 #include "mainwindow/uMain.h"
@@ -20,7 +21,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -42,25 +42,6 @@ protected:
 private:
     std::function<void()> m_onClose;
 };
-
-// Runs `act` on the modal dialog that `trigger` opens; a dialog of another kind is closed so
-// that the test fails instead of hanging.
-template <typename Dialog>
-QString driveModal(const std::function<void()> &trigger, const std::function<void(Dialog *)> &act)
-{
-    QString seen;
-    QTimer::singleShot(0, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<Dialog *>(modal)) {
-            seen = dialog->windowTitle();
-            act(dialog);
-        } else if (modal) {
-            modal->close();
-        }
-    });
-    trigger();
-    return seen;
-}
 
 } // namespace
 
@@ -137,7 +118,7 @@ private slots:
         QVERIFY(window.FormCreate(fix.folder.path()));
         QList<QPointer<TfrmAbout>> boxes;
         for (int i = 0; i < 2; ++i) {
-            const QString title = driveModal<TfrmAbout>([&] { action(window, "N21")->trigger(); },
+            const QString title = DriveModal<TfrmAbout>([&] { action(window, "N21")->trigger(); },
                                                         [&](TfrmAbout *box) {
                                                             boxes << box;
                                                             QTest::mouseClick(box->Button1, Qt::LeftButton);
@@ -187,7 +168,7 @@ private slots:
             children << window.addChild(child);
         }
         RecordingPrompts prompts;
-        const QString title = driveModal<TfrmReBulid>([&] { action(window, "N23")->trigger(); },
+        const QString title = DriveModal<TfrmReBulid>([&] { action(window, "N23")->trigger(); },
                                                       [](TfrmReBulid *dialog) {
                                                           dialog->cmkYW->setChecked(true);
                                                           QTest::mouseClick(dialog->cmdSH, Qt::LeftButton);

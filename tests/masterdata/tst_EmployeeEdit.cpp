@@ -448,30 +448,25 @@ void TestEmployeeEdit::openerResults()
     addPositions(fx);
     RecordingPrompts prompts;
 
-    bool seen = false;
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmEmployeeEdit *>(d);
-            QVERIFY(editor);
+    ModalDriver modal;
+    modal.whenOpens<TfrmEmployeeEdit>(
+        [](TfrmEmployeeEdit *editor) {
             editor->EditTrueName->setText("陈静");
             editor->cmbFuncName->setCurrentIndex(0);
             editor->findChild<QPushButton *>("cmdClose")->click();
-        },
-        &seen);
+        });
     QVERIFY(!OpenEmployeeEditor("0002", -1));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(fx.value("Select Count(*) from TEmployee"), QStringLiteral("0"));
 
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmEmployeeEdit *>(d);
+    modal.whenOpens<TfrmEmployeeEdit>(
+        [](TfrmEmployeeEdit *editor) {
             editor->EditTrueName->setText("陈静");
             editor->cmbFuncName->setCurrentIndex(0);
             editor->findChild<QPushButton *>("cmdReg")->click();
-        },
-        &seen);
+        });
     QVERIFY(OpenEmployeeEditor("0002", -1));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(fx.value("Select Code from TEmployee Where UserName='陈静'"), QStringLiteral("00020001"));
 }
 
