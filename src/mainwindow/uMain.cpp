@@ -9,6 +9,7 @@
 #include "shell/AppPath.h"
 #include "shell/DatabaseBackup.h"
 #include "shell/Look.h"
+#include "shell/ShellMessages.h"
 #include "shell/uAbout.h"
 #include "shell/uDM.h"
 #include "shell/uPub.h"
@@ -40,6 +41,10 @@ TfrmMain::~TfrmMain() = default;
 
 namespace {
 
+// A menu item and the dialog or tool button that stands for it carry one text.
+const QString kPrinterSetupCaption = QStringLiteral("打印设置");
+const QString kStatisticsCaption = QStringLiteral("费用统计");
+
 QAction *addItem(QMenu *menu, const char *objectName, const QString &caption, TfrmMain *receiver,
                  void (TfrmMain::*slot)(), const QKeySequence &shortcut = QKeySequence())
 {
@@ -65,11 +70,11 @@ void TfrmMain::buildMenus()
     addItem(system, "N2", QStringLiteral("备份数据库(&B)"), this, &TfrmMain::N2Click);
     addItem(system, "R1", QStringLiteral("还原数据库(&R)"), this, &TfrmMain::R1Click);
     system->addSeparator();
-    addItem(system, "N23", QStringLiteral("系统重建"), this, &TfrmMain::N23Click);
+    addItem(system, "N23", kRebuildCaption, this, &TfrmMain::N23Click);
     system->addSeparator();
-    addItem(system, "N18", QStringLiteral("打印设置"), this, &TfrmMain::N18Click);
+    addItem(system, "N18", kPrinterSetupCaption, this, &TfrmMain::N18Click);
     system->addSeparator();
-    addItem(system, "X1", QStringLiteral("退出(&X)"), this, &TfrmMain::X1Click);
+    addItem(system, "X1", kExitCaption, this, &TfrmMain::X1Click);
 
     QMenu *stats = bar->addMenu(QStringLiteral("费用统计(&C)"));
     stats->setObjectName(QStringLiteral("N8"));
@@ -77,7 +82,7 @@ void TfrmMain::buildMenus()
     stats->addSeparator();
     addItem(stats, "N12", QStringLiteral("费用明细查询(&C)"), this, &TfrmMain::N12Click);
     stats->addSeparator();
-    addItem(stats, "N14", QStringLiteral("费用统计"), this, &TfrmMain::N14Click);
+    addItem(stats, "N14", kStatisticsCaption, this, &TfrmMain::N14Click);
 
     QMenu *basic = bar->addMenu(QStringLiteral("基本信息(&B)"));
     basic->setObjectName(QStringLiteral("N3"));
@@ -122,7 +127,7 @@ void TfrmMain::buildToolBar()
     };
     addButton("ToolButton2", QStringLiteral("费用录入"), LookIcon::Entry, &TfrmMain::N10Click);
     addButton("ToolButton4", QStringLiteral("单据查询"), LookIcon::Query, &TfrmMain::N12Click);
-    addButton("ToolButton3", QStringLiteral("费用统计"), LookIcon::Statistics, &TfrmMain::N14Click);
+    addButton("ToolButton3", kStatisticsCaption, LookIcon::Statistics, &TfrmMain::N14Click);
     tools->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
     addButton("tbClose", QStringLiteral("退出"), LookIcon::Exit, &TfrmMain::X1Click);
 }
@@ -202,7 +207,7 @@ void TfrmMain::N23Click()
 void TfrmMain::N18Click()
 {
     QPrintDialog dialog(&ProgramPrinter(), this);
-    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    dialog.setWindowTitle(kPrinterSetupCaption);
     dialog.exec();
 }
 
@@ -317,7 +322,7 @@ std::unique_ptr<TfrmMain> StartMainWindow(const QString &appPath)
 {
     auto window = std::make_unique<TfrmMain>();
     if (!window->FormCreate(appPath)) {
-        Prompts::instance().message(QStringLiteral("未能打开数据库文件！"));
+        Prompts::instance().message(kOpenDatabaseFailed);
         return nullptr;
     }
     return window;

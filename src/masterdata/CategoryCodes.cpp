@@ -1,6 +1,7 @@
 #include "masterdata/CategoryCodes.h"
 
 #include "masterdata/CategoryTable.h"
+#include "masterdata/MasterMessages.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/text/PadZeros.h"
@@ -67,5 +68,5 @@ QString DrawnCodeMessage(DrawnCode::Status status)
     case DrawnCode::NotANumber:
         break;
     }
-    return QStringLiteral("读取数据出现错误。");
+    return kReadDataError;
 }

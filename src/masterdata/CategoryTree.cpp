@@ -3,6 +3,7 @@
 #include "masterdata/CategoryCodes.h"
 #include "masterdata/CategoryItem.h"
 #include "masterdata/CategoryLayout.h"
+#include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString kReadError = QStringLiteral("读取数据出现错误。");
 constexpr int kNameBytes = 30;
 
 } // namespace
@@ -51,7 +51,7 @@ bool CategoryTree::load(bool twoLevel)
         rows = ReadCategoryRows(dsTree, m_table);
     } catch (const db::DbError &) {
         dsTree.close();
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return false;
     }
     const QVector<CategoryNodePlan> plan = twoLevel ? PlanTwoLevel(rows) : PlanFullDepth(rows);
@@ -120,7 +120,7 @@ void CategoryTree::addRoot()
         ADOCommand1.setCommandText(m_table.insertSql(code, name, QString(), 0));
         ADOCommand1.execute();
     } catch (const db::DbError &) {
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return;
     }
     m_tree->addTopLevelItem(makeItem({0, code, QString(), name, 0}));
@@ -148,7 +148,7 @@ void CategoryTree::addSon()
         ADOCommand1.setCommandText(m_table.insertSql(code, name, parentCode, level));
         ADOCommand1.execute();
     } catch (const db::DbError &) {
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return;
     }
     parent->addChild(makeItem({0, code, parentCode, name, level}));
@@ -187,7 +187,7 @@ void CategoryTree::rename()
                 // The failure is reported below; nothing more to undo.
             }
         }
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return;
     }
     item->setText(0, name);
@@ -212,7 +212,7 @@ void CategoryTree::remove()
         ADOCommand1.setCommandText(m_table.deleteSql(PayloadOf(item)->TypeCode));
         ADOCommand1.execute();
     } catch (const db::DbError &) {
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return;
     }
     delete item;

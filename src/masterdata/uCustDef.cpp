@@ -2,6 +2,8 @@
 
 #include "masterdata/CategoryTable.h"
 #include "masterdata/GoodsClass.h"
+#include "masterdata/MasterMessages.h"
+#include "shell/ShellMessages.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -11,7 +13,7 @@
 
 TfrmCustDef::TfrmCustDef(QWidget *parent)
     : CategoryWindow(CategoryTable::expenseCategories(),
-                     {QStringLiteral("费用分类"), QStringLiteral("删除(&D)"), QStringLiteral("选中(&S)"),
+                     {QStringLiteral("费用分类"), kDeleteCaption, kSelectCaption,
                       QStringLiteral("选中选定分组")},
                      parent)
 {
@@ -19,7 +21,7 @@ TfrmCustDef::TfrmCustDef(QWidget *parent)
     setWindowTitle(QStringLiteral("费用类别定义"));
     setFixedSize(494, 389);
 
-    SpeedButton1 = addTreeButton("SpeedButton1", QStringLiteral("退出(&X)"), QString());
+    SpeedButton1 = addTreeButton("SpeedButton1", kExitCaption, QString());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
     outer->addWidget(GroupBox1);

@@ -3,12 +3,14 @@
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryTable.h"
 #include "masterdata/GoodsClass.h"
+#include "masterdata/MasterMessages.h"
 #include "masterdata/uEmployeeEdit.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/text/SqlText.h"
+#include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 
 namespace {
 
-const QString kReadError = QStringLiteral("读取数据出现错误。");
 const QString kNoDepartment = QStringLiteral("请首先建立或者选择一个部门分类！");
 
 } // namespace
@@ -48,30 +49,30 @@ TfrmEmployee::TfrmEmployee(QWidget *parent)
     DBGridEh1->setColumns({
         GridColumn(QStringLiteral("ID")).hidden(),
         GridColumn(QStringLiteral("TypeCode")).hidden(),
-        GridColumn(QStringLiteral("UserName"), QStringLiteral("姓名"), 64),
-        GridColumn(QStringLiteral("Sex"), QStringLiteral("性别"), 30)
-            .mapped({QStringLiteral("0"), QStringLiteral("1")}, {QStringLiteral("男"), QStringLiteral("女")}),
-        GridColumn(QStringLiteral("FuncName"), QStringLiteral("职位"), 80),
+        GridColumn(QStringLiteral("UserName"), kNameCaption, 64),
+        GridColumn(QStringLiteral("Sex"), kSexCaption, 30)
+            .mapped({QStringLiteral("0"), QStringLiteral("1")}, kSexNames),
+        GridColumn(QStringLiteral("FuncName"), kFuncCaption, 80),
         GridColumn(QStringLiteral("MaxLimit"), QStringLiteral("费用限额"), 67).format(QStringLiteral("0.00")),
-        GridColumn(QStringLiteral("ZZStu"), QStringLiteral("在职状态"), 48)
-            .mapped({QStringLiteral("0"), QStringLiteral("1")}, {QStringLiteral("离职"), QStringLiteral("在职")}),
-        GridColumn(QStringLiteral("TelePhone"), QStringLiteral("电话"), 92),
+        GridColumn(QStringLiteral("ZZStu"), kStateCaption, 48)
+            .mapped({QStringLiteral("0"), QStringLiteral("1")}, kStateNames),
+        GridColumn(QStringLiteral("TelePhone"), kPhoneCaption, 92),
         GridColumn(QStringLiteral("MobilePhone"), QStringLiteral("手机"), 88),
         GridColumn(QStringLiteral("EMail"), QStringLiteral("EMail"), 150),
-        GridColumn(QStringLiteral("Address"), QStringLiteral("联系地址"), 180),
-        GridColumn(QStringLiteral("PostCode"), QStringLiteral("邮政编码"), 50),
-        GridColumn(QStringLiteral("Desp"), QStringLiteral("备注"), 171),
+        GridColumn(QStringLiteral("Address"), kAddressCaption, 180),
+        GridColumn(QStringLiteral("PostCode"), kPostCodeCaption, 50),
+        GridColumn(QStringLiteral("Desp"), kMemoCaption, 171),
     });
     dsQuery->setCommandText(QStringLiteral("select * from TEmployee"));
     DBGridEh1->setDataSet(dsQuery);
 
     auto *listPanel = new QWidget(GroupBox2);
     listPanel->setObjectName(QStringLiteral("Panel2"));
-    cmdAddClient = MakeButton(listPanel, "cmdAddClient", QStringLiteral("增加(&A)"));
-    cmdEditClient = MakeButton(listPanel, "cmdEditClient", QStringLiteral("修改(&E)"));
-    cmdDeleteClient = MakeButton(listPanel, "cmdDeleteClient", QStringLiteral("删除(&D)"));
+    cmdAddClient = MakeButton(listPanel, "cmdAddClient", kAddCaption);
+    cmdEditClient = MakeButton(listPanel, "cmdEditClient", kEditCaption);
+    cmdDeleteClient = MakeButton(listPanel, "cmdDeleteClient", kDeleteCaption);
     cmdSelect = MakeButton(listPanel, "cmdSelect", QStringLiteral("选中职员(&S)"));
-    cmdClose = MakeButton(listPanel, "cmdClose", QStringLiteral("关闭(&X)"));
+    cmdClose = MakeButton(listPanel, "cmdClose", kCloseCaption);
     cmdSelect->setVisible(false);
     auto *listButtons = new QHBoxLayout(listPanel);
     listButtons->setContentsMargins(0, 4, 0, 0);
@@ -133,7 +134,7 @@ bool TfrmEmployee::ReadyList(const QString &departCode)
         dsQuery->open();
     } catch (const db::DbError &) {
         dsQuery->close();
-        Prompts::instance().message(kReadError);
+        Prompts::instance().message(kReadDataError);
         return false;
     }
     return true;

@@ -2,9 +2,11 @@
 
 #include "masterdata/Buttons.h"
 #include "masterdata/EmployeeCode.h"
+#include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 #include "shell/uPub.h"
 
@@ -49,7 +51,7 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
     setWindowTitle(QStringLiteral("新增/修改联系人信息"));
 
     EditTrueName = lineEdit(this, "EditTrueName", 20);
-    cmbSex = dropDownList(this, "cmbSex", {QStringLiteral("男"), QStringLiteral("女")});
+    cmbSex = dropDownList(this, "cmbSex", kSexNames);
     EditTelePhone = lineEdit(this, "EditTelePhone", 30);
     EditMobileCode = lineEdit(this, "EditMobileCode", 30);
     EditEMail = lineEdit(this, "EditEMail", 30);
@@ -60,8 +62,10 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
     EditMemo->setTabChangesFocus(true);
     cmbFuncName = dropDownList(this, "cmbFuncName", {});
     cmdReg = MakeButton(this, "cmdReg", QStringLiteral("保存(&S)"));
-    cmdClose = MakeButton(this, "cmdClose", QStringLiteral("取消(&X)"));
-    cmbZZStu = dropDownList(this, "cmbZZStu", {QStringLiteral("离职"), QStringLiteral("在职")});
+    cmdClose = MakeButton(this, "cmdClose", kCancelCaption);
+    cmbZZStu = dropDownList(this, "cmbZZStu", kStateNames);
+    m_sex = {cmbSex, "Sex"};
+    m_state = {cmbZZStu, "ZZStu"};
 
     // The amount is typed as one writes it: up to seven integer digits and two decimals.
     EditMaxLimit = lineEdit(this, "EditMaxLimit", 10);
@@ -99,15 +103,15 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
         QWidget *box;
         int row, column, span;
     } fields[] = {
-        {QStringLiteral("姓名"), EditTrueName, 0, 0, 1},
-        {QStringLiteral("性别"), cmbSex, 0, 2, 1},
-        {QStringLiteral("电话"), EditTelePhone, 1, 0, 1},
+        {kNameCaption, EditTrueName, 0, 0, 1},
+        {kSexCaption, cmbSex, 0, 2, 1},
+        {kPhoneCaption, EditTelePhone, 1, 0, 1},
         {QStringLiteral("移动电话"), EditMobileCode, 1, 2, 1},
         {QStringLiteral("电子邮件"), EditEMail, 2, 0, 3},
-        {QStringLiteral("联系地址"), EditAddress, 3, 0, 3},
-        {QStringLiteral("职位"), cmbFuncName, 4, 0, 1},
-        {QStringLiteral("在职状态"), cmbZZStu, 4, 2, 1},
-        {QStringLiteral("邮政编码"), EditPostCode, 5, 0, 1},
+        {kAddressCaption, EditAddress, 3, 0, 3},
+        {kFuncCaption, cmbFuncName, 4, 0, 1},
+        {kStateCaption, cmbZZStu, 4, 2, 1},
+        {kPostCodeCaption, EditPostCode, 5, 0, 1},
         {QStringLiteral("费用限制"), EditMaxLimit, 5, 2, 1},
     };
     for (const auto &f : fields) {
@@ -118,7 +122,7 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
     note->setEnabled(false);
     note->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(note, 6, 2, 1, 2);
-    auto *memoLabel = label(QStringLiteral("备注"), EditMemo);
+    auto *memoLabel = label(kMemoCaption, EditMemo);
     memoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(memoLabel, 7, 0);
     grid->addWidget(EditMemo, 7, 1, 1, 3);
@@ -177,13 +181,14 @@ bool TfrmEmployeeEdit::ReadyData()
         if (dsQuery->isEmpty()) {
             setWindowTitle(QStringLiteral("新增职员纪录"));
             cmbSex->setCurrentIndex(0);
+            m_sex.loaded = m_state.loaded = false;
             dsQuery->append();
         } else {
             setWindowTitle(QStringLiteral("修改职员记录"));
             auto text = [this](const char *field) { return dsQuery->fieldByName(QString::fromLatin1(field)).asString(); };
             EmpCode = text("Code");
             EditTrueName->setText(text("UserName"));
-            cmbSex->setCurrentIndex(int(dsQuery->fieldByName(QStringLiteral("Sex")).asInteger()));
+            LoadListField(m_sex);
             EditTelePhone->setText(text("TelePhone"));
             EditMobileCode->setText(text("MobilePhone"));
             EditEMail->setText(text("EMail"));
@@ -192,7 +197,7 @@ bool TfrmEmployeeEdit::ReadyData()
             EditMemo->setPlainText(text("Desp"));
             FuncCode = text("FuncCode");
             EditMaxLimit->setText(FormatAmount(dsQuery->fieldByName(QStringLiteral("MaxLimit")).asFloat()));
-            cmbZZStu->setCurrentIndex(int(dsQuery->fieldByName(QStringLiteral("ZZStu")).asInteger()));
+            LoadListField(m_state);
             cmbFuncName->setCurrentIndex(IndexOfText(ListFuncCode, FuncCode));
         }
     } catch (const db::DbError &) {
@@ -200,6 +205,24 @@ bool TfrmEmployeeEdit::ReadyData()
         return false;
     }
     return true;
+}
+
+void TfrmEmployeeEdit::LoadListField(ListField &list)
+{
+    const QVariant stored = dsQuery->fieldByName(QString::fromLatin1(list.field)).value();
+    bool ok = false;
+    const int line = stored.isNull() ? -1 : stored.toInt(&ok);
+    list.shown = ok && line >= 0 && line < list.box->count() ? line : -1;
+    list.box->setCurrentIndex(list.shown);
+    list.loaded = true;
+}
+
+void TfrmEmployeeEdit::SaveListField(const ListField &list)
+{
+    // Left as loaded: the stored value stays, also one the box could not show.
+    if (list.loaded && list.box->currentIndex() == list.shown)
+        return;
+    dsQuery->fieldByName(QString::fromLatin1(list.field)).setValue(list.box->currentIndex());
 }
 
 QString TfrmEmployeeEdit::GetNewCode(const QString &departCode)
@@ -223,7 +246,7 @@ bool TfrmEmployeeEdit::SaveData()
         EmpCode = GetNewCode(DepartCode);
     // Without a code the employee could never be told apart in the expense records.
     if (EmpCode.isEmpty()) {
-        Prompts::instance().message(QStringLiteral("存储数据发生错误!"));
+        Prompts::instance().message(kSaveDataError);
         return false;
     }
     // An emptied box reads as the blank mask does: no limit.
@@ -233,7 +256,7 @@ bool TfrmEmployeeEdit::SaveData()
     bool limitOk = false;
     const double limit = limitText.toDouble(&limitOk);
     if (!limitOk) {
-        Prompts::instance().message(QStringLiteral("存储数据发生错误!"));
+        Prompts::instance().message(kSaveDataError);
         EditMaxLimit->setFocus();
         return false;
     }
@@ -246,7 +269,7 @@ bool TfrmEmployeeEdit::SaveData()
         };
         set("Code", EmpCode);
         set("UserName", name);
-        set("Sex", cmbSex->currentIndex());
+        SaveListField(m_sex);
         set("TelePhone", EditTelePhone->text());
         set("MobilePhone", EditMobileCode->text());
         set("EMail", EditEMail->text());
@@ -255,14 +278,14 @@ bool TfrmEmployeeEdit::SaveData()
         set("PostCode", EditPostCode->text());
         set("Desp", EditMemo->toPlainText());
         set("TypeCode", DepartCode);
-        set("ZZStu", cmbZZStu->currentIndex());
+        SaveListField(m_state);
         set("FuncCode", ListFuncCode.value(cmbFuncName->currentIndex()));
         dsQuery->post();
         ADOCommand1.setCommandText(QStringLiteral("Update TBillDetail Set EmpName=") + QuotedStr(name)
                                    + QStringLiteral(" where EmpID=") + QuotedStr(EmpCode));
         ADOCommand1.execute();
     } catch (const db::DbError &) {
-        Prompts::instance().message(QStringLiteral("存储数据发生错误!"));
+        Prompts::instance().message(kSaveDataError);
         return false;
     }
     return true;

@@ -53,11 +53,24 @@ public slots:
     void cmdCloseClick();
 
 private:
+    // A drop-down list over an integer field. A stored value that is no line of the list shows
+    // as no selection and stays stored until the user picks a line.
+    struct ListField {
+        QComboBox *box = nullptr;
+        const char *field = nullptr;
+        bool loaded = false; // the box shows a stored record
+        int shown = -1;      // the line shown on loading
+    };
+
     void FormCreate();
+    void LoadListField(ListField &list);
+    void SaveListField(const ListField &list);
 
     db::DataSet *dsQuery;
     db::DataSet *dsTemp;
     db::Command ADOCommand1;
+    ListField m_sex;
+    ListField m_state;
 };
 
 // Opens the editor for employee `id` (-1: a new one) of department `departCode`; true when

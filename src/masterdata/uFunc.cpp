@@ -1,11 +1,13 @@
 #include "masterdata/uFunc.h"
 
 #include "masterdata/Buttons.h"
+#include "masterdata/MasterMessages.h"
 #include "masterdata/uFuncEdit.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/grid/DBGridEh.h"
+#include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 
 #include <QApplication>
@@ -22,15 +24,15 @@ TfrmFunc::TfrmFunc(QWidget *parent) : QDialog(parent), dsQuery(new db::DataSet(D
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({
         GridColumn(QStringLiteral("ID")).hidden(),
-        GridColumn(QStringLiteral("FuncCode"), QStringLiteral("职位编码"), 117),
-        GridColumn(QStringLiteral("FuncName"), QStringLiteral("职位名称"), 310),
+        GridColumn(QStringLiteral("FuncCode"), kFuncCodeCaption, 117),
+        GridColumn(QStringLiteral("FuncName"), kFuncNameCaption, 310),
     });
     DBGridEh1->setDataSet(dsQuery);
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("增加(&A)"));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("修改(&E)"));
-    Button3 = MakeButton(this, "Button3", QStringLiteral("删除(&D)"));
-    Button4 = MakeButton(this, "Button4", QStringLiteral("关闭(&X)"));
+    Button1 = MakeButton(this, "Button1", kAddCaption);
+    Button2 = MakeButton(this, "Button2", kEditCaption);
+    Button3 = MakeButton(this, "Button3", kDeleteCaption);
+    Button4 = MakeButton(this, "Button4", kCloseCaption);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

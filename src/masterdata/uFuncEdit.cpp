@@ -1,9 +1,11 @@
 #include "masterdata/uFuncEdit.h"
 
 #include "masterdata/Buttons.h"
+#include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 #include "shell/uPub.h"
 
@@ -22,11 +24,11 @@ TfrmFuncEdit::TfrmFuncEdit(QWidget *parent) : QDialog(parent), dsQuery(new db::D
     setObjectName(QStringLiteral("frmFuncEdit"));
     setWindowTitle(QStringLiteral("新增/修改职位信息"));
 
-    auto *labelName = new QLabel(QStringLiteral("职位名称"), this);
+    auto *labelName = new QLabel(kFuncNameCaption, this);
     EditName = new QLineEdit(this);
     EditName->setObjectName(QStringLiteral("EditName"));
     EditName->setMaxLength(50);
-    auto *labelCode = new QLabel(QStringLiteral("职位编码"), this);
+    auto *labelCode = new QLabel(kFuncCodeCaption, this);
     EditCode = new QLineEdit(this);
     EditCode->setObjectName(QStringLiteral("EditCode"));
     EditCode->setMaxLength(10);
@@ -35,7 +37,7 @@ TfrmFuncEdit::TfrmFuncEdit(QWidget *parent) : QDialog(parent), dsQuery(new db::D
 
     // Enter moves between the boxes; only a click or Alt+E confirms.
     cmdEnsure = MakeButton(this, "cmdEnsure", QStringLiteral("确认(&E)"));
-    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("取消(&X)"));
+    cmdCancel = MakeButton(this, "cmdCancel", kCancelCaption);
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(8);

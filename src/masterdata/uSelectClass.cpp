@@ -3,7 +3,9 @@
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryItem.h"
 #include "masterdata/CategoryTree.h"
+#include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
+#include "shell/ShellMessages.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,8 +27,8 @@ TfrmSelectClass::TfrmSelectClass(QWidget *parent) : QDialog(parent)
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    cmdSelect = MakeButton(panel, "cmdSelect", QStringLiteral("选中(&S)"));
-    cmdClose = MakeButton(panel, "cmdClose", QStringLiteral("退出(&X)"));
+    cmdSelect = MakeButton(panel, "cmdSelect", kSelectCaption);
+    cmdClose = MakeButton(panel, "cmdClose", kExitCaption);
     auto *buttons = new QHBoxLayout(panel);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();

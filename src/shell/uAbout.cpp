@@ -1,6 +1,7 @@
 #include "shell/uAbout.h"
 
 #include "shell/Look.h"
+#include "shell/ShellMessages.h"
 #include "shell/uPub.h"
 
 #include <QFrame>
@@ -19,7 +20,7 @@ TfrmAbout::TfrmAbout(QWidget *parent)
       Image1(new QLabel(Panel1)),
       Label1(new QLabel(QStringLiteral("Quoravel V1.0"), this)),
       Label2(new QLabel(QStringLiteral("Quoravel 开发组"), this)),
-      Button1(new QPushButton(QStringLiteral("关闭(&X)"), this))
+      Button1(new QPushButton(kCloseCaption, this))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("关于.."));

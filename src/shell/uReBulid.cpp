@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 
 #include <QCheckBox>
@@ -39,13 +40,13 @@ TfrmReBulid::TfrmReBulid(QWidget *parent)
       EditWarm(new QPlainTextEdit(GroupBox1)),
       cmkYW(new QCheckBox(QStringLiteral("清除业务数据"), this)),
       chkJB(new QCheckBox(QStringLiteral("清除基本信息"), this)),
-      cmdSH(new QPushButton(QStringLiteral("系统重建"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("取消(&X)"), this)),
+      cmdSH(new QPushButton(kRebuildCaption, this)),
+      cmdCancel(new QPushButton(kCancelCaption, this)),
       ListSQL(new QListWidget(this)),
       ADOCommand1(DM ? DM->ADOConnection1 : nullptr)
 {
     setObjectName(QStringLiteral("frmReBulid"));
-    setWindowTitle(QStringLiteral("系统重建"));
+    setWindowTitle(kRebuildCaption);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     EditWarm->setObjectName(QStringLiteral("EditWarm"));
     cmkYW->setObjectName(QStringLiteral("cmkYW"));

@@ -3,6 +3,7 @@
 
 #include "DmFixture.h"
 #include "FakeOs.h"
+#include "ModalDriver.h"
 #include "RecordingPrompts.h"
 
 #include "mainwindow/uMain.h"
@@ -15,11 +16,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -42,25 +43,6 @@ private:
     std::function<void()> m_onClose;
 };
 
-// Runs `act` on the modal dialog that `trigger` opens; a dialog of another kind is closed so
-// that the test fails instead of hanging.
-template <typename Dialog>
-QString driveModal(const std::function<void()> &trigger, const std::function<void(Dialog *)> &act)
-{
-    QString seen;
-    QTimer::singleShot(0, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<Dialog *>(modal)) {
-            seen = dialog->windowTitle();
-            act(dialog);
-        } else if (modal) {
-            modal->close();
-        }
-    });
-    trigger();
-    return seen;
-}
-
 } // namespace
 
 class TestSystemHelpMenus : public QObject {
@@ -79,10 +61,14 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("relative");
-        QTest::newRow("help page") << QByteArray("N19") << "" << "openInBrowser" << "help/help.htm";
-        QTest::newRow("help page, no help folder") << QByteArray("N19") << "no help" << "openInBrowser" << "help/help.htm";
-        QTest::newRow("updater present") << QByteArray("N24") << "updater" << "startProgram" << "Upvane";
-        QTest::newRow("updater missing") << QByteArray("N24") << "" << "startProgram" << "Upvane";
+        QTest::addColumn<bool>("there");    // the file asked for exists
+        QTest::addColumn<bool>("osAnswer"); // as the system answers: a browser starts for a missing page,
+                                            // a missing program is refused
+        QTest::newRow("help page") << QByteArray("N19") << "help" << "openInBrowser" << "help/help.htm" << true << true;
+        QTest::newRow("help page, no help folder")
+            << QByteArray("N19") << "no help" << "openInBrowser" << "help/help.htm" << false << true;
+        QTest::newRow("updater present") << QByteArray("N24") << "updater" << "startProgram" << "Upvane" << true << true;
+        QTest::newRow("updater missing") << QByteArray("N24") << "" << "startProgram" << "Upvane" << false << false;
     }
     void helpAndUpdaterStartFromTheProgramFolder()
     {
@@ -90,11 +76,18 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, what);
         QFETCH(QString, relative);
+        QFETCH(bool, there);
+        QFETCH(bool, osAnswer);
         DmFixture fix;
         TfrmMain window;
         QVERIFY(window.FormCreate(fix.folder.path()));
         if (setup == QLatin1String("no help"))
             QVERIFY(QDir(fix.folder.filePath(QStringLiteral("help"))).removeRecursively());
+        if (setup == QLatin1String("help")) {
+            QFile page(fix.folder.filePath(QStringLiteral("help/help.htm")));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html></html>");
+        }
         if (setup == QLatin1String("updater")) {
             QFile updater(fix.folder.filePath(QStringLiteral("Upvane")));
             QVERIFY(updater.open(QIODevice::WriteOnly));
@@ -103,14 +96,18 @@ private slots:
             QVERIFY(updater.setPermissions(updater.permissions() | QFile::ExeOwner));
         }
         FakeOs os;
+        os.startSucceeds = osAnswer;
         RecordingPrompts prompts;
         action(window, item.constData())->trigger();
 
+        // The request reaches the system either way: the menu checks nothing itself.
         QCOMPARE(os.calls.size(), 1);
-        QCOMPARE(os.calls.constFirst().what, what);
-        QCOMPARE(os.calls.constFirst().target, fix.folder.path() + relative);
-        QVERIFY(os.calls.constFirst().arguments.isEmpty());
-        QVERIFY(prompts.shown.isEmpty()); // nothing visible happens, whatever the outcome
+        const FakeOs::Call call = os.calls.constFirst();
+        QCOMPARE(call.what, what);
+        QCOMPARE(call.target, fix.folder.path() + relative);
+        QVERIFY(call.arguments.isEmpty());
+        QCOMPARE(QFileInfo::exists(call.target), there);
+        QVERIFY(prompts.shown.isEmpty()); // nothing visible happens, whatever the answer
         QVERIFY(fix.connection()->connected());
     }
 
@@ -121,7 +118,7 @@ private slots:
         QVERIFY(window.FormCreate(fix.folder.path()));
         QList<QPointer<TfrmAbout>> boxes;
         for (int i = 0; i < 2; ++i) {
-            const QString title = driveModal<TfrmAbout>([&] { action(window, "N21")->trigger(); },
+            const QString title = DriveModal<TfrmAbout>([&] { action(window, "N21")->trigger(); },
                                                         [&](TfrmAbout *box) {
                                                             boxes << box;
                                                             QTest::mouseClick(box->Button1, Qt::LeftButton);
@@ -171,7 +168,7 @@ private slots:
             children << window.addChild(child);
         }
         RecordingPrompts prompts;
-        const QString title = driveModal<TfrmReBulid>([&] { action(window, "N23")->trigger(); },
+        const QString title = DriveModal<TfrmReBulid>([&] { action(window, "N23")->trigger(); },
                                                       [](TfrmReBulid *dialog) {
                                                           dialog->cmkYW->setChecked(true);
                                                           QTest::mouseClick(dialog->cmdSH, Qt::LeftButton);

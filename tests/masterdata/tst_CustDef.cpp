@@ -164,16 +164,15 @@ void TestCustDef::pickCustType()
     RecordingPrompts prompts;
     fillSample(fx);
     QString code = "keep", name = "keep";
-    bool seen = false;
-    WhenModalOpens(
+    ModalDriver modal;
+    modal.whenOpens(
         [](QDialog *d) {
             auto *tree = d->findChild<QTreeWidget *>("Tree");
             tree->setCurrentItem(ItemNamed(tree, "纸张"));
             d->findChild<QToolButton *>("sbSelect")->click();
-        },
-        &seen);
+        });
     QVERIFY(PickCustType(code, name));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(code, QStringLiteral("00010001"));
     QCOMPARE(name, QStringLiteral("纸张"));
 }
@@ -184,23 +183,22 @@ void TestCustDef::pickCustTypeWithoutChoice()
     RecordingPrompts prompts;
     // An empty table: only the exit button ends the window.
     QString code = "keep", name = "keep";
-    bool seen = false;
-    WhenModalOpens(
+    ModalDriver modal;
+    modal.whenOpens(
         [](QDialog *d) {
             d->findChild<QToolButton *>("sbSelect")->click();
             QVERIFY(d->isVisible());
             d->findChild<QToolButton *>("SpeedButton1")->click();
-        },
-        &seen);
+        });
     QVERIFY(!PickCustType(code, name));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(code, QStringLiteral("keep"));
     QCOMPARE(name, QStringLiteral("keep"));
 
     // The maintenance opener returns true once the window closes.
-    WhenModalOpens([](QDialog *d) { d->findChild<QToolButton *>("SpeedButton1")->click(); }, &seen);
+    modal.whenOpens([](QDialog *d) { d->findChild<QToolButton *>("SpeedButton1")->click(); });
     QVERIFY(OpenCustDefWindow());
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
 }
 
 void TestCustDef::loadFailureShowsNothing()
@@ -208,13 +206,13 @@ void TestCustDef::loadFailureShowsNothing()
     DmFixture fx;
     RecordingPrompts prompts;
     QVERIFY(fx.exec("DROP TABLE TCustClass"));
-    bool seen = true;
-    WhenModalOpens([](QDialog *) {}, &seen);
+    ModalDriver modal;
+    modal.whenOpens();
     QVERIFY(!OpenCustDefWindow());
     QString code, name;
     QVERIFY(!PickCustType(code, name));
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(modal.settle());
+    QVERIFY(!modal.seen());
     QCOMPARE(prompts.messages(), (QStringList{"读取数据出现错误。", "读取数据出现错误。"}));
 }
 

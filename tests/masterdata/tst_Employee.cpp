@@ -88,28 +88,23 @@ void selectEmployee(TfrmEmployee &form, const QString &name)
     QFAIL(qPrintable(name));
 }
 
-// What the window handed to the employee editor it opened.
+// What the window hands to the employee editor it opens next; `act` then runs on the editor
+// (an editor left open is cancelled).
 struct EditorOpened {
-    bool seen = false;
+    ModalDriver modal;
     QString depart;
     int id = 0;
-};
 
-// Notes the employee editor that is about to open in `opened`, then runs `act` on it (an
-// editor left open is cancelled).
-void WhenEditorOpens(EditorOpened &opened, std::function<void(TfrmEmployeeEdit *)> act = {})
-{
-    WhenModalOpens(
-        [&opened, act](QDialog *d) {
-            auto *editor = qobject_cast<TfrmEmployeeEdit *>(d);
-            QVERIFY(editor);
-            opened.depart = editor->DepartCode;
-            opened.id = editor->RecordID;
+    void arm(std::function<void(TfrmEmployeeEdit *)> act = {})
+    {
+        modal.whenOpens<TfrmEmployeeEdit>([this, act](TfrmEmployeeEdit *editor) {
+            depart = editor->DepartCode;
+            id = editor->RecordID;
             if (act)
                 act(editor);
-        },
-        &opened.seen);
-}
+        });
+    }
+};
 
 } // namespace
 
@@ -283,11 +278,11 @@ void TestEmployee::editNeedsARecord()
     TfrmEmployee form;
     QVERIFY(form.ReadyData());
     selectDepartment(form, "财务部");
-    bool seen = true;
-    WhenModalOpens([](QDialog *) {}, &seen);
+    ModalDriver modal;
+    modal.whenOpens();
     form.findChild<QPushButton *>("cmdEditClient")->click();
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(modal.settle());
+    QVERIFY(!modal.seen());
     QCOMPARE(prompts.messages(), QStringList{QStringLiteral("没有可修改的记录！")});
 }
 
@@ -383,21 +378,21 @@ void TestEmployee::addOpensEditorAndReloads()
 
     // Cancelled: nothing stored, the list unchanged.
     EditorOpened opened;
-    WhenEditorOpens(opened, [](TfrmEmployeeEdit *editor) { editor->findChild<QPushButton *>("cmdClose")->click(); });
+    opened.arm([](TfrmEmployeeEdit *editor) { editor->findChild<QPushButton *>("cmdClose")->click(); });
     form.findChild<QPushButton *>("cmdAddClient")->click();
-    QVERIFY(opened.seen);
+    QVERIFY(opened.modal.seen());
     QCOMPARE(opened.depart, QStringLiteral("0001"));
     QCOMPARE(opened.id, -1);
     QCOMPARE(listed(form), QStringList{"张三"});
 
     // Saved: the list shows the new employee.
-    WhenEditorOpens(opened, [](TfrmEmployeeEdit *editor) {
+    opened.arm([](TfrmEmployeeEdit *editor) {
         editor->findChild<QLineEdit *>("EditTrueName")->setText("孙七");
         editor->findChild<QComboBox *>("cmbFuncName")->setCurrentIndex(0);
         editor->findChild<QPushButton *>("cmdReg")->click();
     });
     form.findChild<QPushButton *>("cmdAddClient")->click();
-    QVERIFY(opened.seen);
+    QVERIFY(opened.modal.seen());
     QCOMPARE(listed(form), (QStringList{"张三", "孙七"}));
     QCOMPARE(fx.value("select TypeCode from TEmployee where UserName='孙七'"), QStringLiteral("0001"));
 }
@@ -412,9 +407,9 @@ void TestEmployee::editOpensEditorForCurrentRow()
     selectEmployee(form, "王五");
     const int expected = fx.value("select ID from TEmployee where UserName='王五'").toInt();
     EditorOpened opened;
-    WhenEditorOpens(opened);
+    opened.arm();
     form.findChild<QPushButton *>("cmdEditClient")->click();
-    QVERIFY(opened.seen);
+    QVERIFY(opened.modal.seen());
     QCOMPARE(opened.id, expected);
     QCOMPARE(opened.depart, QStringLiteral("0002"));
 }
@@ -482,9 +477,9 @@ void TestEmployee::doubleClicksInMaintenance()
     QVERIFY(form.Cancelled);
     // A double click on the grid edits the current employee.
     EditorOpened opened;
-    WhenEditorOpens(opened);
+    opened.arm();
     form.DBGridEh1DblClick();
-    QVERIFY(opened.seen);
+    QVERIFY(opened.modal.seen());
     QCOMPARE(opened.id, int(form.dsQuery->fieldByName("ID").asInteger()));
     QVERIFY(form.isVisible());
 }
@@ -508,11 +503,9 @@ void TestEmployee::pickDepartEmployee()
     RecordingPrompts prompts;
     fillSample(fx);
     QString departCode = "old", departName = "old", empCode = "old", empName = "old";
-    bool seen = false;
-    WhenModalOpens(
-        [&](QDialog *d) {
-            auto *form = qobject_cast<TfrmEmployee *>(d);
-            QVERIFY(form);
+    ModalDriver modal;
+    modal.whenOpens<TfrmEmployee>(
+        [&](TfrmEmployee *form) {
             QCOMPARE(form->SelectMode, 1);
             selectDepartment(*form, department);
             if (!choose)
@@ -523,10 +516,9 @@ void TestEmployee::pickDepartEmployee()
                 selectEmployee(*form, employee);
                 form->findChild<QPushButton *>("cmdSelect")->click();
             }
-        },
-        &seen);
+        });
     QCOMPARE(PickDepartEmployee(departCode, departName, empCode, empName), choose);
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     if (!choose) {
         QCOMPARE((QStringList{departCode, departName, empCode, empName}), (QStringList{"old", "old", "old", "old"}));
         return;
@@ -553,13 +545,13 @@ void TestEmployee::loadFailures()
     }
     prompts.clear();
     QVERIFY(fx.exec("DROP TABLE TEmpClass"));
-    bool seen = true;
-    WhenModalOpens([](QDialog *) {}, &seen);
+    ModalDriver modal;
+    modal.whenOpens();
     QVERIFY(!OpenEmployeeWindow());
     QString a, b, c, d;
     QVERIFY(!PickDepartEmployee(a, b, c, d));
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(modal.settle());
+    QVERIFY(!modal.seen());
     QCOMPARE(prompts.messages(), (QStringList{"读取数据出现错误。", "读取数据出现错误。"}));
 }
 

@@ -60,6 +60,8 @@ private slots:
     void newRecordStartsBlank();
     void positionsListedByNameInStep();
     void existingRecordLoads();
+    void listBoxesKeepWhatTheyCannotShow_data();
+    void listBoxesKeepWhatTheyCannotShow();
     void validationOrder_data();
     void validationOrder();
     void positionCodeWithoutPositionMustBeChosen();
@@ -132,6 +134,63 @@ void TestEmployeeEdit::existingRecordLoads()
     QCOMPARE(editor.EditAddress->text(), QStringLiteral("杭州"));
     QCOMPARE(editor.EditPostCode->text(), QStringLiteral("310012"));
     QCOMPARE(editor.EditMemo->toPlainText(), QStringLiteral("备注"));
+}
+
+void TestEmployeeEdit::listBoxesKeepWhatTheyCannotShow_data()
+{
+    // Stored values as SQL literals; a pick of -1 leaves the box alone.
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("shownSex");
+    QTest::addColumn<QString>("shownState");
+    QTest::addColumn<int>("pickSex");
+    QTest::addColumn<int>("pickState");
+    QTest::addColumn<QString>("storedSex");
+    QTest::addColumn<QString>("storedState");
+
+    QTest::newRow("sex 2 left alone") << "2" << "1" << "" << "在职" << -1 << -1 << "2" << "1";
+    QTest::newRow("sex NULL left alone") << "NULL" << "0" << "" << "离职" << -1 << -1 << "<null>" << "0";
+    QTest::newRow("state NULL left alone") << "0" << "NULL" << "男" << "" << -1 << -1 << "0" << "<null>";
+    QTest::newRow("state 7 left alone") << "1" << "7" << "女" << "" << -1 << -1 << "1" << "7";
+    QTest::newRow("negative sex left alone") << "-1" << "1" << "" << "在职" << -1 << -1 << "-1" << "1";
+    QTest::newRow("sex 2, 女 picked") << "2" << "1" << "" << "在职" << 1 << -1 << "1" << "1";
+    QTest::newRow("state NULL, 离职 picked") << "0" << "NULL" << "男" << "" << -1 << 0 << "0" << "0";
+    QTest::newRow("state NULL, 在职 picked") << "0" << "NULL" << "男" << "" << -1 << 1 << "0" << "1";
+    QTest::newRow("known values changed") << "0" << "1" << "男" << "在职" << 1 << 0 << "1" << "0";
+}
+
+void TestEmployeeEdit::listBoxesKeepWhatTheyCannotShow()
+{
+    QFETCH(QString, sex);
+    QFETCH(QString, state);
+    QFETCH(QString, shownSex);
+    QFETCH(QString, shownState);
+    QFETCH(int, pickSex);
+    QFETCH(int, pickState);
+    QFETCH(QString, storedSex);
+    QFETCH(QString, storedState);
+
+    DmFixture fx;
+    addPositions(fx);
+    RecordingPrompts prompts;
+    const int id = addEmployee(fx, "00010001", "王建国", "0001", "01");
+    QVERIFY(fx.exec(QStringLiteral("Update TEmployee Set Sex=%1, ZZStu=%2").arg(sex, state)));
+    TfrmEmployeeEdit editor;
+    editor.DepartCode = "0001";
+    editor.RecordID = id;
+    QVERIFY(editor.ReadyData());
+    QCOMPARE(editor.cmbSex->currentText(), shownSex);
+    QCOMPARE(editor.cmbZZStu->currentText(), shownState);
+
+    if (pickSex >= 0)
+        editor.cmbSex->setCurrentIndex(pickSex);
+    if (pickState >= 0)
+        editor.cmbZZStu->setCurrentIndex(pickState);
+    editor.cmdRegClick();
+    QVERIFY(prompts.messages().isEmpty());
+    QVERIFY(!editor.Cancelled);
+    QCOMPARE(fx.value("Select ifnull(Sex, '<null>') from TEmployee"), storedSex);
+    QCOMPARE(fx.value("Select ifnull(ZZStu, '<null>') from TEmployee"), storedState);
 }
 
 void TestEmployeeEdit::validationOrder_data()
@@ -389,30 +448,25 @@ void TestEmployeeEdit::openerResults()
     addPositions(fx);
     RecordingPrompts prompts;
 
-    bool seen = false;
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmEmployeeEdit *>(d);
-            QVERIFY(editor);
+    ModalDriver modal;
+    modal.whenOpens<TfrmEmployeeEdit>(
+        [](TfrmEmployeeEdit *editor) {
             editor->EditTrueName->setText("陈静");
             editor->cmbFuncName->setCurrentIndex(0);
             editor->findChild<QPushButton *>("cmdClose")->click();
-        },
-        &seen);
+        });
     QVERIFY(!OpenEmployeeEditor("0002", -1));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(fx.value("Select Count(*) from TEmployee"), QStringLiteral("0"));
 
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmEmployeeEdit *>(d);
+    modal.whenOpens<TfrmEmployeeEdit>(
+        [](TfrmEmployeeEdit *editor) {
             editor->EditTrueName->setText("陈静");
             editor->cmbFuncName->setCurrentIndex(0);
             editor->findChild<QPushButton *>("cmdReg")->click();
-        },
-        &seen);
+        });
     QVERIFY(OpenEmployeeEditor("0002", -1));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(fx.value("Select Code from TEmployee Where UserName='陈静'"), QStringLiteral("00020001"));
 }
 

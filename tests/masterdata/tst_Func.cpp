@@ -151,19 +151,16 @@ void TestFunc::addThroughTheWindow()
     TfrmFunc form;
     QVERIFY(form.ReadyData());
 
-    bool seen = false;
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmFuncEdit *>(d);
-            QVERIFY(editor);
+    ModalDriver modal;
+    modal.whenOpens<TfrmFuncEdit>(
+        [](TfrmFuncEdit *editor) {
             QCOMPARE(editor->windowTitle(), QStringLiteral("新增/修改职位信息"));
             editor->EditName->setText(QStringLiteral("销售经理"));
             editor->EditNameExit();
             editor->findChild<QPushButton *>("cmdEnsure")->click();
-        },
-        &seen);
+        });
     form.Button1->click();
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
 
     QCOMPARE(fx.value("Select FuncName from TFunc Where FuncCode='XSJL'"), QStringLiteral("销售经理"));
     QCOMPARE(gridCodes(form), (QStringList{"01", "XSJL"}));
@@ -177,17 +174,15 @@ void TestFunc::cancelledAddStoresNothing()
     RecordingPrompts prompts;
     TfrmFunc form;
     QVERIFY(form.ReadyData());
-    bool seen = false;
-    WhenModalOpens(
-        [](QDialog *d) {
-            auto *editor = qobject_cast<TfrmFuncEdit *>(d);
+    ModalDriver modal;
+    modal.whenOpens<TfrmFuncEdit>(
+        [](TfrmFuncEdit *editor) {
             editor->EditName->setText(QStringLiteral("司机"));
             editor->EditCode->setText(QStringLiteral("SJ"));
             editor->cmdCancel->click();
-        },
-        &seen);
+        });
     form.Button1->click();
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(fx.value("Select Count(*) from TFunc"), QStringLiteral("0"));
     QCOMPARE(form.DBGridEh1->model()->rowCount(), 0);
 }
@@ -203,19 +198,17 @@ void TestFunc::modifyKeepsTheRecord()
     form.dsQuery->setRecNo(1);
 
     QString shownCode, shownName;
-    bool seen = false;
-    WhenModalOpens(
-        [&](QDialog *d) {
-            auto *editor = qobject_cast<TfrmFuncEdit *>(d);
+    ModalDriver modal;
+    modal.whenOpens<TfrmFuncEdit>(
+        [&](TfrmFuncEdit *editor) {
             shownCode = editor->EditCode->text();
             shownName = editor->EditName->text();
             editor->EditName->setText(QStringLiteral("区域经理"));
             editor->EditNameExit(); // the code is filled, so it stays
             editor->cmdEnsure->click();
-        },
-        &seen);
+        });
     form.DBGridEh1DblClick();
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(shownCode, QStringLiteral("02"));
     QCOMPARE(shownName, QStringLiteral("部门经理"));
     QCOMPARE(fx.value("Select Count(*) from TFunc"), QStringLiteral("2"));
@@ -319,13 +312,13 @@ void TestFunc::emptyListModifyAndDeleteDoNothing()
     RecordingPrompts prompts;
     TfrmFunc form;
     QVERIFY(form.ReadyData());
-    bool seen = true;
-    WhenModalOpens([](QDialog *) {}, &seen);
+    ModalDriver modal;
+    modal.whenOpens();
     form.Button2->click();
     form.Button3->click();
     form.DBGridEh1DblClick();
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(modal.settle());
+    QVERIFY(!modal.seen());
     QVERIFY(prompts.shown.isEmpty());
 }
 
@@ -380,17 +373,14 @@ void TestFunc::mainMenuOpensThePositions()
     QCOMPARE(item->text(), QStringLiteral("职位信息管理(&P)"));
 
     int rows = 0;
-    bool seen = false;
-    WhenModalOpens(
-        [&](QDialog *d) {
-            auto *form = qobject_cast<TfrmFunc *>(d);
-            QVERIFY(form);
+    ModalDriver modal;
+    modal.whenOpens<TfrmFunc>(
+        [&](TfrmFunc *form) {
             rows = form->DBGridEh1->model()->rowCount();
             form->Button4->click();
-        },
-        &seen);
+        });
     item->trigger();
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(rows, fx.value("Select Count(*) from TFunc").toInt());
     QVERIFY(rows > 0);
 }

@@ -42,17 +42,16 @@ void TestMasterMenus::entries()
     QString opened;
     int mode = -1;
     int departments = 0;
-    bool seen = false;
-    WhenModalOpens(
+    ModalDriver modal;
+    modal.whenOpens(
         [&](QDialog *d) {
             opened = QString::fromLatin1(d->metaObject()->className());
             if (auto *w = qobject_cast<CategoryWindow *>(d))
                 mode = w->SelectMode;
             departments = d->findChild<QTreeWidget *>("Tree")->topLevelItemCount();
-        },
-        &seen);
+        });
     item->trigger();
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(opened, window);
     QCOMPARE(mode, 0);
     QVERIFY(departments > 0);

@@ -178,23 +178,22 @@ void TestSelectClass::pickClass()
     RecordingPrompts prompts;
     fillDepartments(fx);
     QString code = "keep", name = "keep";
-    bool seen = false;
-    WhenModalOpens(
+    ModalDriver modal;
+    modal.whenOpens(
         [](QDialog *d) {
             auto *tree = d->findChild<QTreeWidget *>("Tree");
             tree->setCurrentItem(ItemNamed(tree, "后勤"));
             d->findChild<QPushButton *>("cmdSelect")->click();
-        },
-        &seen);
+        });
     QVERIFY(PickClass(code, name));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(code, QStringLiteral("00010002"));
     QCOMPARE(name, QStringLiteral("后勤"));
 
     code = name = "keep";
-    WhenModalOpens([](QDialog *d) { d->findChild<QPushButton *>("cmdClose")->click(); }, &seen);
+    modal.whenOpens([](QDialog *d) { d->findChild<QPushButton *>("cmdClose")->click(); });
     QVERIFY(!PickClass(code, name));
-    QVERIFY(seen);
+    QVERIFY(modal.seen());
     QCOMPARE(code, QStringLiteral("keep"));
     QCOMPARE(name, QStringLiteral("keep"));
 }
@@ -204,12 +203,12 @@ void TestSelectClass::pickClassFailure()
     DmFixture fx;
     RecordingPrompts prompts;
     QVERIFY(fx.exec("DROP TABLE TEmpClass"));
-    bool seen = true;
-    WhenModalOpens([](QDialog *) {}, &seen);
+    ModalDriver modal;
+    modal.whenOpens();
     QString code, name;
     QVERIFY(!PickClass(code, name));
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(modal.settle());
+    QVERIFY(!modal.seen());
     QCOMPARE(prompts.messages(), QStringList{"读取数据出现错误。"});
 }
 
