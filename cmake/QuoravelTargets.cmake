@@ -28,7 +28,7 @@ function(quoravel_test name)
   endif()
   target_link_libraries(${name} PRIVATE Qt6::Test ${support} ${ARG_LINKS})
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+  set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 

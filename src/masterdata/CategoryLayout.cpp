@@ -12,6 +12,7 @@ QVector<GoodsClass> ReadCategoryRows(db::DataSet &query, const CategoryTable &ta
     query.setCommandText(table.loadSql());
     query.open();
     rows.reserve(query.recordCount());
+    db::ControlsDisabled quiet(&query);
     for (query.first(); !query.eof(); query.next()) {
         GoodsClass row;
         row.TypeCode = query.fieldByName(QStringLiteral("TypeCode")).asString();

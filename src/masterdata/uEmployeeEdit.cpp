@@ -168,6 +168,7 @@ bool TfrmEmployeeEdit::ReadyData()
         dsTemp->sort(QStringLiteral("FuncName"), Qt::AscendingOrder);
         ListFuncCode.clear();
         cmbFuncName->clear();
+        db::ControlsDisabled quiet(dsTemp);
         for (dsTemp->first(); !dsTemp->eof(); dsTemp->next()) {
             ListFuncCode << dsTemp->fieldByName(QStringLiteral("FuncCode")).asString();
             cmbFuncName->addItem(dsTemp->fieldByName(QStringLiteral("FuncName")).asString());

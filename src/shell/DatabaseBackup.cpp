@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "shell/AppPath.h"
+#include "shell/ShellMessages.h"
 #include "shell/uPub.h"
 
 #include <QDate>
@@ -402,5 +403,5 @@ void RestoreDatabaseWithDialog(db::Connection *connection)
     }
     Prompts::instance().message(QStringLiteral("数据库还原成功！"));
     if (!reopen(connection))
-        Prompts::instance().message(QStringLiteral("未能打开数据库文件！"));
+        Prompts::instance().message(kOpenDatabaseFailed);
 }

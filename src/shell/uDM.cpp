@@ -43,6 +43,7 @@ QString TDM::GetDataBySQLToItems(const QString &sql, QStringList &items, bool cl
         openQuery(sql);
         if (clear)
             items.clear();
+        db::ControlsDisabled quiet(dsQuery);
         for (dsQuery->first(); !dsQuery->eof(); dsQuery->next()) {
             const QString value = dsQuery->field(0).asString();
             if (!value.isEmpty())
