@@ -63,7 +63,7 @@ QString ms(double s)
     return QStringLiteral("%1 ms").arg(s * 1000.0, 8, 'f', 1);
 }
 
-// The same statement through the sqlite3 C API, every column read as the driver would.
+// The same statement through the sqlite3 C API, every column read (texts as their UTF-8 bytes).
 double plainScan(const QString &path, const QString &sql, long &checksum)
 {
     sqlite3 *db = nullptr;
@@ -83,7 +83,8 @@ double plainScan(const QString &path, const QString &sql, long &checksum)
                     checksum += long(sqlite3_column_double(stmt, c));
                     break;
                 case SQLITE_TEXT:
-                    checksum += sqlite3_column_bytes16(stmt, c);
+                    checksum += sqlite3_column_text(stmt, c)[0];
+                    checksum += sqlite3_column_bytes(stmt, c);
                     break;
                 default:
                     break;
@@ -208,7 +209,7 @@ int main(int argc, char **argv)
                 ds.cancel();
             }
         });
-        print(QStringLiteral("field write + cancel  %1 each, under a sum footer").arg(ms(write / writes)));
+        print(QStringLiteral("field write + cancel  %1 us each, under a sum footer").arg(write / writes * 1e6, 8, 'f', 1));
         print(QStringLiteral("(checksums %1 %2 %3)").arg(checksum).arg(sum, 0, 'f', 0).arg(length));
     } catch (const db::DbError &e) {
         print(QStringLiteral("database error: %1").arg(e.message()));
