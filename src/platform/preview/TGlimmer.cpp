@@ -1,0 +1,92 @@
+#include "platform/preview/TGlimmer.h"
+
+#include <algorithm>
+
+TGlimmer::TGlimmer(QObject *parent) : QObject(parent) {}
+
+TGlimmer::~TGlimmer() = default;
+
+void TGlimmer::setPColCount(int value)
+{
+    m_colCount = std::max(0, value);
+    m_columns.resize(m_colCount);
+}
+
+void TGlimmer::setPHeaderRowCount(int value)
+{
+    m_headerRowCount = std::max(1, value);
+}
+
+void TGlimmer::setPDataRowCount(int value)
+{
+    m_dataRowCount = std::max(0, value);
+}
+
+void TGlimmer::setPActive(bool value)
+{
+    if (m_active == value)
+        return;
+    m_active = value;
+    emit activeChanged(value);
+}
+
+TGlimmer::Column *TGlimmer::column(int index)
+{
+    return index >= 0 && index < m_columns.size() ? &m_columns[index] : nullptr;
+}
+
+void TGlimmer::SetColWidth(int column, int width)
+{
+    if (Column *c = this->column(column))
+        c->width = std::max(0, width);
+}
+
+void TGlimmer::SetColAlign(int column, int alignment)
+{
+    if (Column *c = this->column(column))
+        c->align = alignment;
+}
+
+void TGlimmer::SetCellText(int column, int row, const QString &text)
+{
+    Column *c = this->column(column);
+    if (!c || row < 0 || row > m_dataRowCount)
+        return;
+    if (c->cells.size() <= row)
+        c->cells.resize(m_dataRowCount + 1);
+    c->cells[row] = text;
+    if (row == m_dataRowCount)
+        m_footerWritten = true;
+}
+
+void TGlimmer::SetTitleText(int column, int row, const QString &text)
+{
+    Column *c = this->column(column);
+    if (!c || row < 0)
+        return;
+    if (c->titles.size() <= row)
+        c->titles.resize(row + 1);
+    c->titles[row] = text;
+}
+
+void TGlimmer::FinishAlignGrid() {}
+
+int TGlimmer::colWidth(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column).width : 0;
+}
+
+int TGlimmer::colAlign(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column).align : 0;
+}
+
+QString TGlimmer::cellText(int column, int row) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column).cells.value(row) : QString();
+}
+
+QString TGlimmer::titleText(int column, int row) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column).titles.value(row) : QString();
+}
