@@ -51,6 +51,7 @@ private slots:
     void sortOrdersMixedKindsLikeTheNameOrder();
     void columnSumsFollowEveryWrite();
     void controlsDisabledNestAndReportOnce();
+    void emptyTextStaysEmptyTextNotNull();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -584,6 +585,30 @@ void TestDataSet::controlsDisabledNestAndReportOnce()
         ds.post();
     }
     QCOMPARE(reset.count(), 1);
+}
+
+void TestDataSet::emptyTextStaysEmptyTextNotNull()
+{
+    // Qt binds a null QString as NULL; an empty text written or read back must stay ''.
+    m_connection->execute(QStringLiteral("Insert into TBillDetail (Desp, EmpID) Values('', 'x')"));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select * from TBillDetail"));
+    ds.open();
+    QVERIFY(!ds.fieldByName(QStringLiteral("Desp")).isNull());
+    ds.edit();
+    ds.fieldByName(QStringLiteral("EmpID")).setAsString(QString());
+    ds.fieldByName(QStringLiteral("Desp")).setValue(ds.fieldByName(QStringLiteral("Desp")).value());
+    ds.post();
+    ds.append();
+    ds.fieldByName(QStringLiteral("EmpName")).setAsString(QString());
+    ds.fieldByName(QStringLiteral("Total")).clear();
+    ds.post();
+    QSqlQuery q(m_connection->database());
+    QVERIFY(q.exec(QStringLiteral("Select typeof(Desp), typeof(EmpID), typeof(EmpName), typeof(Total) from TBillDetail order by ID")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString() + q.value(1).toString(), QStringLiteral("texttext"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(2).toString() + q.value(3).toString(), QStringLiteral("textnull"));
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

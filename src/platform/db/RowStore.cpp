@@ -108,8 +108,10 @@ QVariant RowStore::valueOf(int column, const Cell &cell) const
     return QVariant();
 }
 
-Cell RowStore::textCell(Column &column, const QString &text)
+Cell RowStore::textCell(Column &column, const QString &given)
 {
+    // A text is never NULL: Qt would bind a null QString as NULL, so "" is kept as a real empty text.
+    const QString text = given.isNull() ? QStringLiteral("") : given;
     if (text.size() == 10 || text.size() == 19) {
         const QByteArray latin = text.toLatin1();
         Cell date = ParseStoredDate(std::string_view(latin.constData(), size_t(latin.size())));
