@@ -370,13 +370,14 @@ private slots:
         QVERIFY(QFileInfo(opened.at(1)).isFile());
     }
 
-    void unwritableExportFolderIsTold_data()
+    void failedWriteIsToldAndLeavesNoFile_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a file has the folder's name") << "file";
         QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("a text too long for a cell") << "long text";
     }
-    void unwritableExportFolderIsTold()
+    void failedWriteIsToldAndLeavesNoFile()
     {
         QFETCH(QString, how);
         HomeScope home;
@@ -384,7 +385,11 @@ private slots:
         RecordingPrompts prompts;
         GridScene scene;
         QVERIFY(QDir().mkpath(QFileInfo(home.exportFolder()).absolutePath()));
-        if (how == QLatin1String("file")) {
+        if (how == QLatin1String("long text")) {
+            QVERIFY(scene.fix.exec(QStringLiteral("UPDATE TExport SET Note = '%1' WHERE ID = 2").arg(QString(40000, u'长'))));
+            scene.dataSet.close();
+            scene.dataSet.open();
+        } else if (how == QLatin1String("file")) {
             QFile blocker(home.exportFolder());
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         } else {
