@@ -18,6 +18,8 @@
 #include <QString>
 #include <Qt>
 
+class AlignGridSource;
+class DBGridEh;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -33,3 +35,12 @@ QString TreeNodePath(const QTreeWidgetItem *node);
 // handed to EnterToNextControl, and swallowed where it moves the focus (so it does not press
 // the default button).
 void InstallEnterToNextControl(QWidget *form);
+
+// Writes what `grid` shows into a new workbook in the user's export folder and opens it: the
+// title in A1, the shown columns' titles in row 2, then one row per record in the dataset's
+// order, each value by its type. The dataset is left past its last row.
+void GridToExcel(const QString &title, DBGridEh *grid);
+
+// The same for a string table: its rows from 1 and its columns from 1 that have a width;
+// "0.00" amounts become numbers. `caption` is the workbook's title. True when it was written.
+bool ExportAlignGrid(const QString &title, const QString &caption, const AlignGridSource &grid);
