@@ -3,6 +3,7 @@
 #include "WorkbookExport.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Values.h"
 #include "platform/grid/DBGridEh.h"
 
 #include <QList>
@@ -31,17 +32,8 @@ void WriteStoredValue(WorkbookWriter &writer, int sheetRow, int sheetColumn, con
         return;
     case db::CellKind::Date:
     case db::CellKind::DateTime: {
-        qint64 p = cell.packed; // yyyyMMddHHmmss
-        const int second = int(p % 100);
-        p /= 100;
-        const int minute = int(p % 100);
-        p /= 100;
-        const int hour = int(p % 100);
-        p /= 100;
-        const int day = int(p % 100);
-        p /= 100;
-        const int month = int(p % 100);
-        writer.writeDateTime(sheetRow, sheetColumn, QDate(int(p / 100), month, day), QTime(hour, minute, second));
+        const QDateTime when = db::packedToDateTime(cell.packed);
+        writer.writeDateTime(sheetRow, sheetColumn, when.date(), when.time());
         return;
     }
     case db::CellKind::Other:
