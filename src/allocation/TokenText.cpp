@@ -2,6 +2,8 @@
 
 #include "allocation/FormulaTokens.h"
 
+#include <QLineEdit>
+
 namespace {
 
 QString onePart(FormulaToken kind, const QString &code, const QString &label)
@@ -46,4 +48,11 @@ QString CountEmpToken(const QString &empCode, const QString &empPath, const QStr
                       const QString &custPath)
 {
     return twoPart(FormulaToken::CountEmp, empCode, empPath, custCode, custPath);
+}
+
+void ShowToken(QLineEdit *edit, const QString &token)
+{
+    edit->setText(token);
+    edit->setCursorPosition(0);
+    edit->setToolTip(token);
 }

@@ -62,7 +62,8 @@ TfrmEmployeeCount::TfrmEmployeeCount(QWidget *parent)
     cmdClose = MakeButton(this, "cmdClose", kPlainCancelCaption);
 
     auto *lists = new QHBoxLayout;
-    lists->addWidget(GroupBox1, 1);
+    GroupBox1->setFixedWidth(150); // the position list needs the rest for its two columns
+    lists->addWidget(GroupBox1);
     lists->addWidget(GroupBox2, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(Label1);
@@ -73,7 +74,7 @@ TfrmEmployeeCount::TfrmEmployeeCount(QWidget *parent)
     layout->setContentsMargins(6, 6, 6, 8);
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
-    setFixedSize(437, 273);
+    setFixedSize(490, 273); // wide enough for both position columns at the larger CJK font
 
     connect(Tree, &QTreeWidget::itemClicked, this, &TfrmEmployeeCount::TreeClick);
     // Keys move the selection too; the first selection, made by loading, is no choice.
@@ -113,14 +114,14 @@ bool TfrmEmployeeCount::ReadyFunc()
 void TfrmEmployeeCount::TreeClick()
 {
     if (const GoodsClass *data = PayloadOf(SelectedNode(Tree)))
-        EditCountFor->setText(SumDToken(data->TypeCode, data->TypeName));
+        ShowToken(EditCountFor, SumDToken(data->TypeCode, data->TypeName));
 }
 
 void TfrmEmployeeCount::DBGridEh1MouseUp()
 {
     if (!dsQuery->active() || dsQuery->isEmpty())
         return;
-    EditCountFor->setText(SumFToken(dsQuery->fieldByName(QStringLiteral("FuncCode")).asString(),
+    ShowToken(EditCountFor, SumFToken(dsQuery->fieldByName(QStringLiteral("FuncCode")).asString(),
                                     dsQuery->fieldByName(QStringLiteral("FuncName")).asString()));
 }
 

@@ -60,7 +60,7 @@ TfrmFormulaDgn::TfrmFormulaDgn(QWidget *parent)
     auto *left = new QVBoxLayout(GroupBox1);
     left->setContentsMargins(4, 4, 4, 4);
     left->addWidget(DBGridEh1);
-    GroupBox1->setFixedWidth(210);
+    GroupBox1->setFixedWidth(250); // both columns without a scroll bar
 
     GroupBox3 = new QGroupBox(kExpenseCategoriesCaption, this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));

@@ -193,12 +193,12 @@ QString TfrmMoneyCount::GetFu() const
 
 void TfrmMoneyCount::TreeView1Click()
 {
-    EditCountFor->setText(GetFu());
+    ShowToken(EditCountFor, GetFu());
 }
 
 void TfrmMoneyCount::TreeClick()
 {
-    EditCountFor->setText(GetFu());
+    ShowToken(EditCountFor, GetFu());
 }
 
 void TfrmMoneyCount::cmdRegClick()
