@@ -1,5 +1,6 @@
 #include "mainwindow/uMain.h"
 
+#include "allocation/uFormulaDgn.h"
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
 #include "masterdata/uFunc.h"
@@ -236,7 +237,10 @@ void TfrmMain::N5Click()
 {
     OpenCustDefWindow();
 }
-void TfrmMain::N9Click() {}
+void TfrmMain::N9Click()
+{
+    OpenFormulaDgnWindow(m_mdiArea);
+}
 
 // ---- Window menu ----
 
