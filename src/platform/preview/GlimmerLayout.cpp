@@ -112,18 +112,13 @@ void GlimmerLayout::buildHeading(Part &part) const
                 ++last;
             const int span = last - first + 1;
             const int above = row > 0 ? owner.at(first) : -1;
-            int index;
+            int index = -1;
             if (above >= 0) {
                 HeadingCell &cell = part.heading[above];
-                if (cell.first == first && cell.span == span && cell.text == texts.at(first)
-                    && cell.row + cell.rowSpan == row) {
+                if (cell.first == first && cell.span == span && cell.text == texts.at(first)) {
                     ++cell.rowSpan;
                     index = above;
-                } else {
-                    index = -1;
                 }
-            } else {
-                index = -1;
             }
             if (index < 0) {
                 part.heading.append({row, 1, first, span, texts.at(first)});
