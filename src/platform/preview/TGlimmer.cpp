@@ -52,9 +52,18 @@ void TGlimmer::SetCellText(int column, int row, const QString &text)
     Column *c = this->column(column);
     if (!c || row < 0 || row > m_dataRowCount)
         return;
-    if (c->cells.size() <= row)
-        c->cells.resize(m_dataRowCount + 1);
-    c->cells[row] = text;
+    if (c->cells.size() <= size_t(row))
+        c->cells.resize(size_t(m_dataRowCount) + 1);
+    Slice &slice = c->cells[row];
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    if (text.size() <= qsizetype(slice.length)) {
+        // Fits where the old text was: no growth for a rewritten cell.
+        std::copy(begin, begin + text.size(), c->text.begin() + slice.start);
+    } else {
+        slice.start = quint32(c->text.size());
+        c->text.insert(c->text.end(), begin, begin + text.size());
+    }
+    slice.length = quint32(text.size());
     if (row == m_dataRowCount)
         m_footerWritten = true;
 }
@@ -83,7 +92,21 @@ int TGlimmer::colAlign(int column) const
 
 QString TGlimmer::cellText(int column, int row) const
 {
-    return column >= 0 && column < m_columns.size() ? m_columns.at(column).cells.value(row) : QString();
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const Column &c = m_columns.at(column);
+    if (row < 0 || size_t(row) >= c.cells.size())
+        return QString();
+    const Slice slice = c.cells[size_t(row)];
+    return QString(reinterpret_cast<const QChar *>(c.text.data() + slice.start), qsizetype(slice.length));
+}
+
+void TGlimmer::squeeze()
+{
+    for (Column &c : m_columns) {
+        c.text.shrink_to_fit();
+        c.cells.shrink_to_fit();
+    }
 }
 
 QString TGlimmer::titleText(int column, int row) const

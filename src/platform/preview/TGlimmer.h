@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // The table description a print preview lays out on pages: global settings, per column a
 // width (pixels, 0 hides the column) and an alignment (0 left, 1 centre, 2 right), heading
 // texts by column and heading row, and cell texts by column and data row. Rows and columns are
@@ -58,6 +60,8 @@ public:
     QString cellText(int column, int row) const;
     QString titleText(int column, int row) const;
     bool hasFooterRow() const { return m_footerWritten; }
+    // Releases the spare capacity of the cell buffers once the table is complete.
+    void squeeze();
 
 signals:
     void activeChanged(bool active);
@@ -65,11 +69,18 @@ signals:
     void OnReturn();
 
 private:
+    // A column's cell texts live in one UTF-16 buffer; a cell is a slice of it. A rewritten
+    // cell appends its new text and leaves the old slice unused.
+    struct Slice {
+        quint32 start = 0;
+        quint32 length = 0;
+    };
     struct Column {
         int width = 0;
         int align = 0;
         QVector<QString> titles;
-        QVector<QString> cells; // data rows, then the footer row
+        std::vector<char16_t> text;
+        std::vector<Slice> cells; // data rows, then the footer row
     };
     Column *column(int index);
 
