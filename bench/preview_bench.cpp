@@ -114,6 +114,7 @@ int main(int argc, char **argv)
     const QString sql = QStringLiteral("Select * from TBillDetail where ID <= %1 Order by OcrDate Desc").arg(rows);
     print(QStringLiteral("database: %1, %2 rows x 10 columns: %3").arg(path).arg(rows).arg(sql));
 
+    const double atStart = residentMb();
     try {
         db::Connection connection;
         connection.setConnectionString(path);
@@ -121,6 +122,7 @@ int main(int argc, char **argv)
         db::DataSet ds(&connection);
         ds.setCommandText(sql);
         ds.open();
+        const double withRows = residentMb();
 
         DBGridEh grid;
         grid.resize(900, 600);
@@ -160,8 +162,11 @@ int main(int argc, char **argv)
             return 1;
         }
         print(QStringLiteral("open to first page    %1  (ratio to the fill %2)").arg(ms(open)).arg(open / fill, 0, 'f', 2));
-        print(QStringLiteral("resident memory       %1 MB after the first page (%2 MB before the preview)")
+        print(QStringLiteral("resident memory       %1 MB after the first page; %2 MB at start, %3 MB with the rows "
+                             "open, %4 MB with the grid shown (before any preview)")
                   .arg(memory, 0, 'f', 1)
+                  .arg(atStart, 0, 'f', 1)
+                  .arg(withRows, 0, 'f', 1)
                   .arg(before, 0, 'f', 1));
         form.reset();
     } catch (const db::DbError &e) {
