@@ -3,12 +3,15 @@
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
 #include "masterdata/uFunc.h"
+#include "records/uBillInput.h"
+#include "records/uBillQuery.h"
 #include "platform/Prompts.h"
 #include "platform/ProgramPrinter.h"
 #include "platform/db/DbError.h"
 #include "shell/AppPath.h"
 #include "shell/DatabaseBackup.h"
 #include "shell/Look.h"
+#include "shell/MdiHost.h"
 #include "shell/ShellMessages.h"
 #include "shell/uAbout.h"
 #include "shell/uDM.h"
@@ -35,9 +38,13 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiAre
     setCentralWidget(m_mdiArea);
     buildMenus();
     buildToolBar();
+    SetMdiHost([this](QWidget *child) { addChild(child); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    SetMdiHost(nullptr);
+}
 
 namespace {
 
@@ -153,6 +160,8 @@ QMdiSubWindow *TfrmMain::addChild(QWidget *child)
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(child->windowIcon().isNull() ? windowIcon() : child->windowIcon());
+    // A window that closes itself (its own exit button) takes its frame along.
+    connect(child, &QObject::destroyed, sub, &QMdiSubWindow::close);
     child->show();
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
@@ -218,8 +227,15 @@ void TfrmMain::X1Click()
 
 // ---- Expense statistics menu ----
 
-void TfrmMain::N10Click() {}
-void TfrmMain::N12Click() {}
+void TfrmMain::N10Click()
+{
+    OpenBillEditor(-1);
+}
+
+void TfrmMain::N12Click()
+{
+    OpenBillQuery();
+}
 void TfrmMain::N14Click() {}
 
 // ---- Basic information menu ----
