@@ -69,6 +69,7 @@ QString likeText(const QString &text)
     return QuotedStr(QStringLiteral("%") + text + QStringLiteral("%"));
 }
 
+// The design widths, with the department name and the remarks widened so typical texts fit.
 QList<GridColumn> queryColumns()
 {
     const Qt::Alignment centred = Qt::AlignCenter;
@@ -78,7 +79,7 @@ QList<GridColumn> queryColumns()
         GridColumn(QStringLiteral("ContractNo"), QStringLiteral("合同编号"), 110).footerCount(QStringLiteral("0条"), centred),
         GridColumn(QStringLiteral("Provider"), QStringLiteral("目标单位"), 147),
         GridColumn(QStringLiteral("DepartCode"), QStringLiteral("部门代码")).hidden(),
-        GridColumn(QStringLiteral("DepartName"), QStringLiteral("部门名称"), 56),
+        GridColumn(QStringLiteral("DepartName"), QStringLiteral("部门名称"), 84),
         GridColumn(QStringLiteral("EmpName"), QStringLiteral("职员名称"), 66),
         GridColumn(QStringLiteral("EmpID"), QStringLiteral("雇员编号")).hidden(),
         GridColumn(QStringLiteral("CustCode"), QStringLiteral("费用代码")).hidden(),
@@ -87,7 +88,7 @@ QList<GridColumn> queryColumns()
             .format(QStringLiteral("0.00"))
             .footerSum(QStringLiteral("0.00"), centred),
         GridColumn(QStringLiteral("PayStyle"), QStringLiteral("支付方式"), 74),
-        GridColumn(QStringLiteral("Desp"), QStringLiteral("备注"), 95),
+        GridColumn(QStringLiteral("Desp"), QStringLiteral("备注"), 180),
     };
 }
 
