@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/text/SqlText.h"
+#include "shell/MdiHost.h"
 #include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 #include "shell/uPub.h"
@@ -19,8 +20,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -199,10 +198,7 @@ void TfrmFormulaDgn::cmdRegClick()
 
 void TfrmFormulaDgn::cmdCloseClick()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    close();
 }
 
 void TfrmFormulaDgn::closeEvent(QCloseEvent *event)
@@ -216,21 +212,13 @@ void TfrmFormulaDgn::FormClose(QCloseEvent *)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-bool OpenFormulaDgnWindow(QMdiArea *area)
+bool OpenFormulaDgnWindow()
 {
     auto *form = new TfrmFormulaDgn;
     if (!form->ReadyData() || !form->ReadyTree()) {
         delete form;
         return false;
     }
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    if (area) {
-        QMdiSubWindow *sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-        area->setActiveSubWindow(sub);
-    } else {
-        form->show();
-    }
+    ShowMdiChild(form);
     return true;
 }

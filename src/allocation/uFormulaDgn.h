@@ -8,7 +8,6 @@
 class CategoryTree;
 class DBGridEh;
 class QGroupBox;
-class QMdiArea;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -60,6 +59,6 @@ private:
     bool m_treeLoaded = false; // the selection made by loading is no move of the user's
 };
 
-// Opens a formula design window as a child of `area` (a window of its own when null) that
-// frees itself when closed; false, with nothing shown, when it could not be loaded.
-bool OpenFormulaDgnWindow(QMdiArea *area);
+// Opens one more formula design window, an MDI child of the main window that frees itself
+// when closed; false, with nothing shown, when it could not be loaded.
+bool OpenFormulaDgnWindow();

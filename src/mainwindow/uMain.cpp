@@ -4,12 +4,15 @@
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
 #include "masterdata/uFunc.h"
+#include "records/uBillInput.h"
+#include "records/uBillQuery.h"
 #include "platform/Prompts.h"
 #include "platform/ProgramPrinter.h"
 #include "platform/db/DbError.h"
 #include "shell/AppPath.h"
 #include "shell/DatabaseBackup.h"
 #include "shell/Look.h"
+#include "shell/MdiHost.h"
 #include "shell/ShellMessages.h"
 #include "shell/uAbout.h"
 #include "shell/uDM.h"
@@ -36,9 +39,13 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiAre
     setCentralWidget(m_mdiArea);
     buildMenus();
     buildToolBar();
+    SetMdiHost([this](QWidget *child) { addChild(child); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    SetMdiHost(nullptr);
+}
 
 namespace {
 
@@ -154,6 +161,8 @@ QMdiSubWindow *TfrmMain::addChild(QWidget *child)
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(child->windowIcon().isNull() ? windowIcon() : child->windowIcon());
+    // A window that closes itself (its own exit button) takes its frame along.
+    connect(child, &QObject::destroyed, sub, &QMdiSubWindow::close);
     child->show();
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
@@ -219,8 +228,15 @@ void TfrmMain::X1Click()
 
 // ---- Expense statistics menu ----
 
-void TfrmMain::N10Click() {}
-void TfrmMain::N12Click() {}
+void TfrmMain::N10Click()
+{
+    OpenBillEditor(-1);
+}
+
+void TfrmMain::N12Click()
+{
+    OpenBillQuery();
+}
 void TfrmMain::N14Click() {}
 
 // ---- Basic information menu ----
@@ -239,7 +255,7 @@ void TfrmMain::N5Click()
 }
 void TfrmMain::N9Click()
 {
-    OpenFormulaDgnWindow(m_mdiArea);
+    OpenFormulaDgnWindow();
 }
 
 // ---- Window menu ----

@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "shell/AmountBox.h"
 #include "shell/ShellMessages.h"
 #include "shell/uDM.h"
 #include "shell/uPub.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,17 +67,7 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
     m_sex = {cmbSex, "Sex"};
     m_state = {cmbZZStu, "ZZStu"};
 
-    // The amount is typed as one writes it: up to seven integer digits and two decimals.
-    EditMaxLimit = lineEdit(this, "EditMaxLimit", 10);
-    EditMaxLimit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}(\\.\\d{0,2})?")), EditMaxLimit));
-    EditMaxLimit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EditMaxLimit->setText(QStringLiteral("0.00"));
-    connect(EditMaxLimit, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        const double value = CleanNumberText(EditMaxLimit->text()).toDouble(&ok);
-        if (ok)
-            EditMaxLimit->setText(FormatAmount(value));
-    });
+    EditMaxLimit = MakeAmountBox(this, "EditMaxLimit");
 
     connect(EditMemo, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = EditMemo->toPlainText();
@@ -202,7 +192,7 @@ bool TfrmEmployeeEdit::ReadyData()
             cmbFuncName->setCurrentIndex(IndexOfText(ListFuncCode, FuncCode));
         }
     } catch (const db::DbError &) {
-        Prompts::instance().message(QStringLiteral("读取本地数据发生错误！"));
+        Prompts::instance().message(kReadLocalDataError);
         return false;
     }
     return true;

@@ -232,9 +232,9 @@ void TestFormulaDgn::loadFailures()
     fill(fx);
     QVERIFY(fx.exec("Drop table TFormula")); // lets TFunc go too (its delete trigger reads TFormula)
     QVERIFY(fx.exec("Drop table " + table));
-    QMdiArea area;
-    QVERIFY(!OpenFormulaDgnWindow(&area));
-    QVERIFY(area.subWindowList().isEmpty());
+    TfrmMain main;
+    QVERIFY(!OpenFormulaDgnWindow());
+    QVERIFY(main.mdiArea()->subWindowList().isEmpty());
     QCOMPARE(prompts.messages(), messages);
 }
 

@@ -99,6 +99,9 @@ CREATE INDEX ixBillDepart ON TBillDetail (DepartCode, CustCode, OcrDate);
 CREATE INDEX ixBillEmp ON TBillDetail (EmpID, CustCode, OcrDate);
 CREATE INDEX ixBillDate ON TBillDetail (OcrDate);
 CREATE INDEX ixBillCust ON TBillDetail (CustCode);
+-- The entry dialog offers the counterparties and ways of payment already stored.
+CREATE INDEX ixBillProvider ON TBillDetail (Provider);
+CREATE INDEX ixBillPayStyle ON TBillDetail (PayStyle);
 
 -- One row only: the version of the last update package applied.
 CREATE TABLE TPara (

@@ -1,0 +1,371 @@
+#include "records/uBillQuery.h"
+
+#include "masterdata/uCustDef.h"
+#include "masterdata/uEmployee.h"
+#include "masterdata/uSelectClass.h"
+#include "platform/Prompts.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/DBGridEh.h"
+#include "records/uBillInput.h"
+#include "reports/Preview.h"
+#include "shell/MdiHost.h"
+#include "shell/ShellMessages.h"
+#include "shell/uDM.h"
+#include "shell/uPub.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+bool TfrmBillQuery::SortAscending = false;
+
+namespace {
+
+QLineEdit *filterBox(QWidget *parent, const char *name, int width)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setFixedWidth(width);
+    edit->installEventFilter(parent);
+    return edit;
+}
+
+QToolButton *pickerButton(QWidget *parent, const char *name, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QStringLiteral("…"));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDateEdit *datePicker(QWidget *parent, const char *name)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+// " and <column> in (...Like '%text%')": the typed text as a Like pattern, quotes doubled.
+QString likeText(const QString &text)
+{
+    return QuotedStr(QStringLiteral("%") + text + QStringLiteral("%"));
+}
+
+// The design widths, with the department name and the remarks widened so typical texts fit.
+QList<GridColumn> queryColumns()
+{
+    const Qt::Alignment centred = Qt::AlignCenter;
+    return {
+        GridColumn(QStringLiteral("ID"), QStringLiteral("序号"), 33).footerText(QStringLiteral("合计"), centred),
+        GridColumn(QStringLiteral("OcrDate"), QStringLiteral("发生日期"), 66).format(QStringLiteral("yyyy-MM-dd")),
+        GridColumn(QStringLiteral("ContractNo"), QStringLiteral("合同编号"), 110).footerCount(QStringLiteral("0条"), centred),
+        GridColumn(QStringLiteral("Provider"), QStringLiteral("目标单位"), 147),
+        GridColumn(QStringLiteral("DepartCode"), QStringLiteral("部门代码")).hidden(),
+        GridColumn(QStringLiteral("DepartName"), QStringLiteral("部门名称"), 84),
+        GridColumn(QStringLiteral("EmpName"), QStringLiteral("职员名称"), 66),
+        GridColumn(QStringLiteral("EmpID"), QStringLiteral("雇员编号")).hidden(),
+        GridColumn(QStringLiteral("CustCode"), QStringLiteral("费用代码")).hidden(),
+        GridColumn(QStringLiteral("CustName"), QStringLiteral("费用类别"), 94),
+        GridColumn(QStringLiteral("Total"), QStringLiteral("金额"), 74)
+            .format(QStringLiteral("0.00"))
+            .footerSum(QStringLiteral("0.00"), centred),
+        GridColumn(QStringLiteral("PayStyle"), QStringLiteral("支付方式"), 74),
+        GridColumn(QStringLiteral("Desp"), QStringLiteral("备注"), 180),
+    };
+}
+
+} // namespace
+
+TfrmBillQuery::TfrmBillQuery(QWidget *parent)
+    : QWidget(parent), dsQuery(new db::DataSet(DM->ADOConnection1, this))
+{
+    setObjectName(QStringLiteral("frmBillQuery"));
+    setWindowTitle(QStringLiteral("费用单据查询"));
+    resize(915, 460);
+    dsQuery->setCommandText(QStringLiteral("Select * from TBillDetail"));
+
+    dtStart = datePicker(this, "dtStart");
+    dtEnd = datePicker(this, "dtEnd");
+    cmdQuery = button(this, "cmdQuery", QStringLiteral("查询(&Q)"));
+    EditClass = filterBox(this, "EditClass", 110);
+    EditEmp = filterBox(this, "EditEmp", 80);
+    EditCustType = filterBox(this, "EditCustType", 110);
+    EditContractNo = filterBox(this, "EditContractNo", 110);
+    EditProvider = filterBox(this, "EditProvider", 150);
+    EditPayStyle = filterBox(this, "EditPayStyle", 90);
+    SpeedButton2 = pickerButton(this, "SpeedButton2", QStringLiteral("选择部门"));
+    SpeedButton1 = pickerButton(this, "SpeedButton1", QStringLiteral("选择部门/人员"));
+    SpeedButton3 = pickerButton(this, "SpeedButton3", QStringLiteral("选择费用类别"));
+
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns(queryColumns());
+    DBGridEh1->setFooterVisible(true);
+    DBGridEh1->setRowIndicator(true);
+    DBGridEh1->setDataSet(dsQuery);
+
+    Button3 = button(this, "Button3", QStringLiteral("发送到Excel"));
+    Button4 = button(this, "Button4", QStringLiteral("打印"));
+    Button1 = button(this, "Button1", QStringLiteral("新增(&A)"));
+    cmdReg = button(this, "cmdReg", QStringLiteral("修改(&L)"));
+    Button2 = button(this, "Button2", QStringLiteral("删除(&D)"));
+    cmdClose = button(this, "cmdClose", QStringLiteral("退出(&X)"));
+
+    // Filter panel: the period and the query button on the first line, the six boxes below.
+    auto labelled = [this](QHBoxLayout *row, const QString &caption, QWidget *box, QToolButton *picker = nullptr) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+        if (picker) {
+            row->addSpacing(-4);
+            row->addWidget(picker);
+        }
+        row->addSpacing(8);
+    };
+    auto *period = new QHBoxLayout;
+    labelled(period, QStringLiteral("费用发生期间"), dtStart);
+    period->addSpacing(-8);
+    auto *tilde = new QLabel(QStringLiteral("~"), this);
+    period->addWidget(tilde);
+    period->addWidget(dtEnd);
+    period->addSpacing(8);
+    period->addWidget(cmdQuery);
+    period->addStretch();
+    auto *filters = new QHBoxLayout;
+    labelled(filters, QStringLiteral("部门"), EditClass, SpeedButton2);
+    labelled(filters, QStringLiteral("职员"), EditEmp, SpeedButton1);
+    labelled(filters, QStringLiteral("费用类别"), EditCustType, SpeedButton3);
+    labelled(filters, QStringLiteral("合同编号"), EditContractNo);
+    labelled(filters, QStringLiteral("目标单位"), EditProvider);
+    labelled(filters, QStringLiteral("支付方式"), EditPayStyle);
+    filters->addStretch();
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {Button3, Button4, Button1, cmdReg, Button2, cmdClose})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addLayout(period);
+    layout->addLayout(filters);
+    layout->addWidget(DBGridEh1, 1);
+    layout->addLayout(buttons);
+
+    QWidget *order[] = {dtStart, dtEnd, cmdQuery, EditClass, EditEmp, EditCustType, EditContractNo, EditProvider, EditPayStyle};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(cmdQuery, &QPushButton::clicked, this, &TfrmBillQuery::cmdQueryClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmBillQuery::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TfrmBillQuery::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmBillQuery::SpeedButton3Click);
+    connect(DBGridEh1, &DBGridEh::titleClick, this, &TfrmBillQuery::DBGridEh1TitleClick);
+    connect(DBGridEh1, &DBGridEh::dblClick, this, &TfrmBillQuery::cmdRegClick);
+    connect(Button1, &QPushButton::clicked, this, &TfrmBillQuery::Button1Click);
+    connect(cmdReg, &QPushButton::clicked, this, &TfrmBillQuery::cmdRegClick);
+    connect(Button2, &QPushButton::clicked, this, &TfrmBillQuery::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TfrmBillQuery::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TfrmBillQuery::Button4Click);
+    connect(cmdClose, &QPushButton::clicked, this, &TfrmBillQuery::cmdCloseClick);
+    FormCreate();
+}
+
+void TfrmBillQuery::FormCreate()
+{
+    const QDate today = QDate::currentDate();
+    dtStart->setDate(today.addDays(-91));
+    dtEnd->setDate(today);
+}
+
+bool TfrmBillQuery::ReadyData(const QString &filter)
+{
+    const QString start = dtStart->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString end = dtEnd->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString condition = QStringLiteral(" and OcrDate>=#") + start + QStringLiteral("#") + QStringLiteral("and OcrDate<")
+        + QStringLiteral("#") + end + QStringLiteral("#") + filter;
+    try {
+        dsQuery->close();
+        dsQuery->setCommandText(QStringLiteral("Select * from TBillDetail where 1=1 ") + condition + QStringLiteral(" Order by ID Desc"));
+        dsQuery->open();
+    } catch (const db::DbError &) {
+        Prompts::instance().message(kReadLocalDataError);
+        return false;
+    }
+    return true;
+}
+
+QString TfrmBillQuery::FilterText() const
+{
+    QString filter;
+    if (!EditClass->text().isEmpty())
+        filter += QStringLiteral(" and DepartCode in (Select TypeCode from TEmpClass where TypeName Like ") + likeText(EditClass->text()) + QStringLiteral(")");
+    if (!EditEmp->text().isEmpty())
+        filter += QStringLiteral(" and EMPID in (Select [Code] from TEmployee where UserName Like ") + likeText(EditEmp->text()) + QStringLiteral(")");
+    if (!EditCustType->text().isEmpty())
+        filter += QStringLiteral(" and CustCode in (Select TypeCode from TCustClass where TypeName Like ") + likeText(EditCustType->text()) + QStringLiteral(")");
+    if (!EditContractNo->text().isEmpty())
+        filter += QStringLiteral(" and ContractNo  Like ") + likeText(EditContractNo->text());
+    if (!EditProvider->text().isEmpty())
+        filter += QStringLiteral(" and Provider  Like ") + likeText(EditProvider->text());
+    if (!EditPayStyle->text().isEmpty())
+        filter += QStringLiteral(" and PayStyle  Like ") + likeText(EditPayStyle->text());
+    return filter;
+}
+
+void TfrmBillQuery::cmdQueryClick()
+{
+    ReadyData(FilterText());
+}
+
+void TfrmBillQuery::SpeedButton2Click()
+{
+    QString code, name;
+    if (!PickClass(code, name))
+        return;
+    EditClass->setText(name);
+    cmdQueryClick();
+}
+
+void TfrmBillQuery::SpeedButton1Click()
+{
+    QString departCode, departName, empCode, empName;
+    if (!PickDepartEmployee(departCode, departName, empCode, empName))
+        return;
+    EditClass->setText(departName);
+    EditEmp->setText(empName);
+    cmdQueryClick();
+}
+
+void TfrmBillQuery::SpeedButton3Click()
+{
+    QString code, name;
+    if (!PickCustType(code, name))
+        return;
+    EditCustType->setText(name);
+    cmdQueryClick();
+}
+
+void TfrmBillQuery::Button1Click()
+{
+    if (OpenBillEditor(-1))
+        ReadyData(QString());
+}
+
+void TfrmBillQuery::cmdRegClick()
+{
+    if (!dsQuery->active() || dsQuery->isEmpty() || dsQuery->recNo() < 0)
+        return;
+    if (OpenBillEditor(dsQuery->fieldByName(QStringLiteral("ID")).asInteger()))
+        ReadyData(QString());
+}
+
+void TfrmBillQuery::Button2Click()
+{
+    if (!dsQuery->active() || dsQuery->isEmpty() || dsQuery->recNo() < 0)
+        return;
+    if (!Prompts::instance().confirm(QStringLiteral("您确认删除选定的费用记录吗？")))
+        return;
+    try {
+        dsQuery->deleteRecord();
+    } catch (const db::DbError &) {
+        // Saying nothing would report a refused delete as done; the row stays listed.
+        Prompts::instance().message(QStringLiteral("删除数据发生错误！"));
+    }
+}
+
+void TfrmBillQuery::Button3Click()
+{
+    GridToExcel(QString(), DBGridEh1);
+}
+
+void TfrmBillQuery::Button4Click()
+{
+    PreviewDBGrid(windowTitle(), DBGridEh1, dsQuery);
+}
+
+void TfrmBillQuery::DBGridEh1TitleClick(int column)
+{
+    // After a failed query there are no rows to sort.
+    if (!dsQuery->active())
+        return;
+    SortAscending = !SortAscending;
+    try {
+        DBGridEh1->sortDataSet(column, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    } catch (const db::DbError &e) {
+        Prompts::instance().message(e.message());
+    }
+}
+
+void TfrmBillQuery::cmdCloseClick()
+{
+    close();
+}
+
+bool TfrmBillQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+            && (watched == EditClass || watched == EditEmp || watched == EditCustType || watched == EditContractNo
+                || watched == EditProvider || watched == EditPayStyle)) {
+            cmdQueryClick();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == EditClass) {
+            SpeedButton2Click();
+            return true;
+        }
+        if (watched == EditEmp) {
+            SpeedButton1Click();
+            return true;
+        }
+        if (watched == EditCustType) {
+            SpeedButton3Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmBillQuery::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OpenBillQuery()
+{
+    auto *window = new TfrmBillQuery;
+    if (!window->ReadyData(QString())) {
+        delete window;
+        return false;
+    }
+    ShowMdiChild(window);
+    return true;
+}
