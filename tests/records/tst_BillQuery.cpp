@@ -2,14 +2,18 @@
 // delete with its question and a refused delete, the shared sort direction, reloads after add
 // and change, and several windows at once.
 #include "DmFixture.h"
+#include "EnvironmentScope.h"
+#include "FakeOs.h"
 #include "ModalDriver.h"
 #include "RecordingPrompts.h"
 
 #include "mainwindow/uMain.h"
 #include "platform/db/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/preview/TGlimmer.h"
 #include "records/uBillInput.h"
 #include "records/uBillQuery.h"
+#include "reports/Preview.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -82,6 +86,7 @@ private slots:
     void sortDirectionIsSharedByColumnsAndWindows();
     void reloadAfterAddAndChangeIgnoresTheFilters();
     void menuOpensOneMoreWindowEachTime();
+    void exportsAndPrintsTheList();
 };
 
 void TestBillQuery::statementOfThePeriod()
@@ -378,6 +383,41 @@ void TestBillQuery::menuOpensOneMoreWindowEachTime()
     qobject_cast<TfrmBillQuery *>(first.data())->cmdClose->click();
     QTRY_VERIFY(first.isNull()); // a closed window frees itself
     QTRY_COMPARE(main.mdiArea()->subWindowList().size(), 1);
+}
+
+void TestBillQuery::exportsAndPrintsTheList()
+{
+    DmFixture fx;
+    RecordingPrompts prompts;
+    FakeOs os;
+    HomeScope home;
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd 09:00:00");
+    addBill(fx, today, "0001", "", "0001", 10, "00123");
+    addBill(fx, today, "0001", "", "0001", 20.5, "B");
+    TfrmBillQuery window;
+    QVERIFY(window.ReadyData(QString()));
+
+    // An empty title: the workbook is named after the window's caption and opened.
+    window.Button3Click();
+    QCOMPARE(home.files().size(), 1);
+    QVERIFY2(home.files().first().startsWith(QStringLiteral("费用单据查询 ")), qPrintable(home.files().first()));
+    QCOMPARE(os.targets(QStringLiteral("openDocument")), QStringList{home.exportFolder() + u'/' + home.files().first()});
+    QVERIFY(window.dsQuery->eof());
+    QVERIFY(prompts.messages().isEmpty());
+
+    // Print: the preview gets the caption as its title and the rows with the footer.
+    ModalDriver modal;
+    modal.whenOpens<TfrmPreview>([](TfrmPreview *preview) {
+        QCOMPARE(preview->Glimmer->pCaption(), QStringLiteral("费用单据查询"));
+        QCOMPARE(preview->Glimmer->pDataRowCount(), 2);
+        QCOMPARE(preview->Glimmer->cellText(2, 1), QStringLiteral("00123"));
+        QCOMPARE(preview->Glimmer->cellText(0, 2), QStringLiteral("合计"));
+        QCOMPARE(preview->Glimmer->cellText(10, 2), QStringLiteral("30.50"));
+        preview->GlimmerReturn();
+    });
+    window.Button4Click();
+    QVERIFY(modal.seen());
+    QCOMPARE(modal.title(), QStringLiteral("打印预览窗口"));
 }
 
 QTEST_MAIN(TestBillQuery)

@@ -1,5 +1,6 @@
 // The spreadsheet export of a data grid and of a string table, read back from the workbook.
 #include "DbFixture.h"
+#include "EnvironmentScope.h"
 #include "FakeOs.h"
 #include "RecordingPrompts.h"
 #include "SheetReadBack.h"
@@ -27,29 +28,6 @@ double serial(QDate date, QTime time = QTime(0, 0))
 {
     return QDate(1899, 12, 30).daysTo(date) + time.msecsSinceStartOfDay() / 86400000.0;
 }
-
-// HOME points at a folder of the test's own, so the export folder is Documents/Quoravel there.
-class HomeScope {
-public:
-    HomeScope() : m_previous(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    ~HomeScope()
-    {
-        qputenv("HOME", m_previous);
-        if (!m_config.isEmpty())
-            qputenv("XDG_CONFIG_HOME", m_config);
-    }
-    QString exportFolder() const { return m_home.path() + QStringLiteral("/Documents/Quoravel"); }
-    QStringList files() const { return QDir(exportFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
-
-private:
-    QTemporaryDir m_home;
-    QByteArray m_previous;
-    QByteArray m_config;
-};
 
 // A window with a grid over a small table: a text code with leading zeros, a hidden column in
 // the middle, a real, an integer, a date-time and a text, with NULLs in between.

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdlib>
@@ -56,4 +60,27 @@ public:
 private:
     bool m_had = false;
     QByteArray m_previous;
+};
+
+// HOME points at a folder of the test's own, so the export folder is Documents/Quoravel there.
+class HomeScope {
+public:
+    HomeScope() : m_previous(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~HomeScope()
+    {
+        qputenv("HOME", m_previous);
+        if (!m_config.isEmpty())
+            qputenv("XDG_CONFIG_HOME", m_config);
+    }
+    QString exportFolder() const { return m_home.path() + QStringLiteral("/Documents/Quoravel"); }
+    QStringList files() const { return QDir(exportFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_previous;
+    QByteArray m_config;
 };
