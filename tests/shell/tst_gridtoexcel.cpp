@@ -501,8 +501,11 @@ private slots:
         const QString book = os.targets(QStringLiteral("openDocument")).value(0);
         QTemporaryDir out;
         QProcess convert;
-        convert.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
-                                QStringLiteral("--outdir"), out.path(), book});
+        // Comma-separated, double quotes, UTF-8 (character set 76), whatever the locale says.
+        convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.path() + QStringLiteral("/profile"),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                                out.path(), book});
         QVERIFY(convert.waitForFinished(120000));
         QFile csv(out.filePath(QFileInfo(book).completeBaseName() + QStringLiteral(".csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
