@@ -4,7 +4,7 @@
 //   bench_export                 on bench/data/large.db (generated on first use)
 //   bench_export --db <path>     on an existing database
 //   bench_export --rows N        another number of rows (default 100 000)
-#include "CompanyGenerator.h"
+#include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
@@ -31,36 +31,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString ms(double s)
-{
-    return QStringLiteral("%1 ms").arg(s * 1000.0, 8, 'f', 1);
-}
 
 // Opens nothing; remembers what it was asked to open.
 class QuietOs final : public Os {
@@ -172,28 +142,13 @@ int main(int argc, char **argv)
     Os::install(&os);
     const QStringList args = app.arguments();
 
-    int rows = 100000;
-    if (const qsizetype at = args.indexOf(QLatin1String("--rows")); at > 0 && at + 1 < args.size())
-        rows = args[at + 1].toInt();
-    QString path;
-    if (const qsizetype at = args.indexOf(QLatin1String("--db")); at > 0 && at + 1 < args.size()) {
-        path = args[at + 1];
-    } else {
-        const CompanyShape shape = LargeCompany();
-        path = QStringLiteral(QUORAVEL_BENCH_DATA) + QLatin1Char('/') + shape.name + QStringLiteral(".db");
-        if (!QFileInfo::exists(path)) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            const GeneratedCompany made = GenerateCompany(path, shape);
-            if (!made.error.isEmpty()) {
-                print(QStringLiteral("cannot generate %1: %2").arg(path, made.error));
-                return 1;
-            }
-            print(QStringLiteral("generated the %1 company in %2 s").arg(shape.name).arg(made.seconds, 0, 'f', 2));
-        }
-    }
+    const int rows = IntOption(args, QStringLiteral("--rows"), 100000);
+    const QString path = BenchDatabase(args, LargeCompany());
+    if (path.isEmpty())
+        return 1;
 
     const QString sql = QStringLiteral("Select * from TBillDetail where ID <= %1 Order by ID Desc").arg(rows);
-    print(QStringLiteral("database: %1, %2 rows: %3").arg(path).arg(rows).arg(sql));
+    Print(QStringLiteral("database: %1, %2 rows: %3").arg(path).arg(rows).arg(sql));
     const QString title = QStringLiteral("费用单据查询");
 
     try {
@@ -230,36 +185,36 @@ int main(int argc, char **argv)
         const std::vector<PlainCell> cells = plainCells(ds, fields);
         QTemporaryDir out;
 
-        const double plain = seconds([&] { plainWrite(out.filePath(QStringLiteral("plain.xlsx")), title.toStdString(), headings, cells); });
+        const double plain = Seconds([&] { plainWrite(out.filePath(QStringLiteral("plain.xlsx")), title.toStdString(), headings, cells); });
         const double plainBytes = QFileInfo(out.filePath(QStringLiteral("plain.xlsx"))).size();
 
-        const double before = residentMb();
+        const double before = ResidentMb();
         bool written = false;
-        const double inner = seconds([&] {
+        const double inner = Seconds([&] {
             WorkbookWriter writer(out.filePath(QStringLiteral("ours.xlsx")));
             WriteGridWorkbook(writer, title, &grid, ExportProgress());
             written = writer.finish();
         });
-        const double grown = residentMb() - before;
+        const double grown = ResidentMb() - before;
         const double oursBytes = QFileInfo(out.filePath(QStringLiteral("ours.xlsx"))).size();
 
-        const double whole = seconds([&] { GridToExcel(title, &grid); });
+        const double whole = Seconds([&] { GridToExcel(title, &grid); });
 
-        print(QStringLiteral("libxlsxwriter alone      %1  (%2 MB file)").arg(ms(plain)).arg(plainBytes / 1e6, 0, 'f', 1));
-        print(QStringLiteral("WriteGridWorkbook        %1  (%2 MB file, %3; ratio %4; resident memory grew %5 MB)")
-                  .arg(ms(inner))
+        Print(QStringLiteral("libxlsxwriter alone      %1  (%2 MB file)").arg(Ms(plain)).arg(plainBytes / 1e6, 0, 'f', 1));
+        Print(QStringLiteral("WriteGridWorkbook        %1  (%2 MB file, %3; ratio %4; resident memory grew %5 MB)")
+                  .arg(Ms(inner))
                   .arg(oursBytes / 1e6, 0, 'f', 1)
                   .arg(written ? QStringLiteral("written") : QStringLiteral("FAILED"))
                   .arg(inner / plain, 0, 'f', 2)
                   .arg(grown, 0, 'f', 1));
-        print(QStringLiteral("GridToExcel with dialog  %1  (ratio %2; %3)")
-                  .arg(ms(whole))
+        Print(QStringLiteral("GridToExcel with dialog  %1  (ratio %2; %3)")
+                  .arg(Ms(whole))
                   .arg(whole / plain, 0, 'f', 2)
                   .arg(os.opened.isEmpty() ? QStringLiteral("NOT written") : os.opened));
-        print(QStringLiteral("within 3 s: %1").arg(whole <= 3.0 ? QStringLiteral("yes") : QStringLiteral("NO")));
+        Print(QStringLiteral("within 3 s: %1").arg(whole <= 3.0 ? QStringLiteral("yes") : QStringLiteral("NO")));
         return whole <= 3.0 && written && !os.opened.isEmpty() ? 0 : 2;
     } catch (const db::DbError &error) {
-        print(QStringLiteral("database error: %1").arg(error.message()));
+        Print(QStringLiteral("database error: %1").arg(error.message()));
         return 1;
     }
 }

@@ -6,7 +6,7 @@
 //   bench_formula --no-db         evaluator only
 //
 // Generated databases go to bench/data/ (kept out of version control).
-#include "CompanyGenerator.h"
+#include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "allocation/CalcExpress.h"
 #include "allocation/FormulaExpander.h"
@@ -53,12 +53,6 @@ QString grouped(double value)
     return QLocale(QLocale::English).toString(qint64(value));
 }
 
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 double benchEvaluator()
 {
     const QString formula = QStringLiteral("(1234.50+20.00)/3.00*2.00-sqrt(4.00)");
@@ -98,14 +92,14 @@ double benchEvaluator()
         }
     });
 
-    print(QStringLiteral("formula: %1").arg(formula));
-    print(QStringLiteral("  parse + evaluate     %1 per second  (bar: 1,000,000)  %2")
+    Print(QStringLiteral("formula: %1").arg(formula));
+    Print(QStringLiteral("  parse + evaluate     %1 per second  (bar: 1,000,000)  %2")
               .arg(grouped(both), 12)
               .arg(both >= 1e6 ? QStringLiteral("reached") : QStringLiteral("NOT reached")));
-    print(QStringLiteral("  parse only           %1 per second").arg(grouped(parseOnly), 12));
-    print(QStringLiteral("  evaluate only        %1 per second").arg(grouped(evaluateOnly), 12));
-    print(QStringLiteral("  strtold of its 5 numbers %1 passes per second").arg(grouped(strtoldPasses), 8));
-    print(QStringLiteral("  cost of parse + evaluate / cost of strtold over the same text = %1")
+    Print(QStringLiteral("  parse only           %1 per second").arg(grouped(parseOnly), 12));
+    Print(QStringLiteral("  evaluate only        %1 per second").arg(grouped(evaluateOnly), 12));
+    Print(QStringLiteral("  strtold of its 5 numbers %1 passes per second").arg(grouped(strtoldPasses), 8));
+    Print(QStringLiteral("  cost of parse + evaluate / cost of strtold over the same text = %1")
               .arg(strtoldPasses / both, 0, 'f', 2));
     return both;
 }
@@ -135,7 +129,7 @@ void benchCells(const QString &path, double evaluatorRate)
     try {
         connection.open();
     } catch (const db::DbError &e) {
-        print(QStringLiteral("cannot open %1: %2").arg(path, e.message()));
+        Print(QStringLiteral("cannot open %1: %2").arg(path, e.message()));
         return;
     }
     Codes codes;
@@ -147,10 +141,10 @@ void benchCells(const QString &path, double evaluatorRate)
     codes.first = QDate(codes.last.year(), codes.last.month(), 1);
     const int expenses = column(connection, QStringLiteral("Select Count(*) from TBillDetail")).value(0).toInt();
     if (codes.employees.isEmpty() || codes.categories.isEmpty() || !codes.last.isValid()) {
-        print(QStringLiteral("%1 holds no company to measure").arg(path));
+        Print(QStringLiteral("%1 holds no company to measure").arg(path));
         return;
     }
-    print(QStringLiteral("database: %1 (%2 departments, %3 active employees, %4 categories, %5 expenses), period %6 to %7")
+    Print(QStringLiteral("database: %1 (%2 departments, %3 active employees, %4 categories, %5 expenses), period %6 to %7")
               .arg(path)
               .arg(departments)
               .arg(codes.employees.size())
@@ -196,15 +190,15 @@ void benchCells(const QString &path, double evaluatorRate)
     });
 
     const long tableCells = long(codes.categories.size()) * (departments + codes.employees.size());
-    print(QStringLiteral("  allocation cells     %1 per second  (%2% of them evaluated a formula)")
+    Print(QStringLiteral("  allocation cells     %1 per second  (%2% of them evaluated a formula)")
               .arg(grouped(cellRate), 12)
               .arg(cells ? 100.0 * evaluated / cells : 0.0, 0, 'f', 0));
-    print(QStringLiteral("  money token query    %1 per second, prepared").arg(grouped(preparedRate), 12));
-    print(QStringLiteral("  money token query    %1 per second, statement text through a dataset").arg(grouped(textRate), 12));
-    print(QStringLiteral("  prepared / text = %1;  cell / (parse + evaluate) cost = %2")
+    Print(QStringLiteral("  money token query    %1 per second, prepared").arg(grouped(preparedRate), 12));
+    Print(QStringLiteral("  money token query    %1 per second, statement text through a dataset").arg(grouped(textRate), 12));
+    Print(QStringLiteral("  prepared / text = %1;  cell / (parse + evaluate) cost = %2")
               .arg(preparedRate / textRate, 0, 'f', 2)
               .arg(evaluatorRate / cellRate, 0, 'f', 1));
-    print(QStringLiteral("  whole allocation table: %1 cells, about %2 s at this rate")
+    Print(QStringLiteral("  whole allocation table: %1 cells, about %2 s at this rate")
               .arg(tableCells)
               .arg(tableCells / cellRate, 0, 'f', 1));
 }
@@ -222,23 +216,9 @@ int main(int argc, char **argv)
     if (args.contains(QLatin1String("--no-db")))
         return 0;
 
-    QString path;
-    const qsizetype dbArg = args.indexOf(QLatin1String("--db"));
-    if (dbArg > 0 && dbArg + 1 < args.size()) {
-        path = args[dbArg + 1];
-    } else {
-        const CompanyShape shape = args.contains(QLatin1String("--large")) ? LargeCompany() : SmallCompany();
-        path = QStringLiteral(QUORAVEL_BENCH_DATA) + QLatin1Char('/') + shape.name + QStringLiteral(".db");
-        if (!QFileInfo::exists(path)) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            const GeneratedCompany made = GenerateCompany(path, shape);
-            if (!made.error.isEmpty()) {
-                print(QStringLiteral("cannot generate %1: %2").arg(path, made.error));
-                return 1;
-            }
-            print(QStringLiteral("generated the %1 company in %2 s").arg(shape.name).arg(made.seconds, 0, 'f', 2));
-        }
-    }
+    const QString path = BenchDatabase(args, args.contains(QLatin1String("--large")) ? LargeCompany() : SmallCompany());
+    if (path.isEmpty())
+        return 1;
     benchCells(path, evaluatorRate);
     Prompts::install(nullptr);
     return 0;

@@ -8,7 +8,7 @@
 // Steps: fill the table description from a query grid of ten columns (ReadyData1 alone), then
 // create the preview window, fill it and show it until the view has painted its first page;
 // the ratio of the two, and the resident memory once the first page is up.
-#include "CompanyGenerator.h"
+#include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
@@ -32,37 +32,6 @@
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Resident memory of this process in MB.
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString ms(double s)
-{
-    return QStringLiteral("%1 ms").arg(s * 1000.0, 8, 'f', 1);
-}
 
 // The expense query window's columns.
 QList<GridColumn> queryColumns()
@@ -91,30 +60,15 @@ int main(int argc, char **argv)
     Prompts::install(&prompts);
     const QStringList args = app.arguments();
 
-    int rows = 100000;
-    if (const qsizetype at = args.indexOf(QLatin1String("--rows")); at > 0 && at + 1 < args.size())
-        rows = args[at + 1].toInt();
-    QString path;
-    if (const qsizetype at = args.indexOf(QLatin1String("--db")); at > 0 && at + 1 < args.size()) {
-        path = args[at + 1];
-    } else {
-        const CompanyShape shape = LargeCompany();
-        path = QStringLiteral(QUORAVEL_BENCH_DATA) + QLatin1Char('/') + shape.name + QStringLiteral(".db");
-        if (!QFileInfo::exists(path)) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            const GeneratedCompany made = GenerateCompany(path, shape);
-            if (!made.error.isEmpty()) {
-                print(QStringLiteral("cannot generate %1: %2").arg(path, made.error));
-                return 1;
-            }
-            print(QStringLiteral("generated the %1 company in %2 s").arg(shape.name).arg(made.seconds, 0, 'f', 2));
-        }
-    }
+    const int rows = IntOption(args, QStringLiteral("--rows"), 100000);
+    const QString path = BenchDatabase(args, LargeCompany());
+    if (path.isEmpty())
+        return 1;
 
     const QString sql = QStringLiteral("Select * from TBillDetail where ID <= %1 Order by OcrDate Desc").arg(rows);
-    print(QStringLiteral("database: %1, %2 rows x 10 columns: %3").arg(path).arg(rows).arg(sql));
+    Print(QStringLiteral("database: %1, %2 rows x 10 columns: %3").arg(path).arg(rows).arg(sql));
 
-    const double atStart = residentMb();
+    const double atStart = ResidentMb();
     try {
         db::Connection connection;
         connection.setConnectionString(path);
@@ -122,7 +76,7 @@ int main(int argc, char **argv)
         db::DataSet ds(&connection);
         ds.setCommandText(sql);
         ds.open();
-        const double withRows = residentMb();
+        const double withRows = ResidentMb();
 
         DBGridEh grid;
         grid.resize(900, 600);
@@ -131,13 +85,13 @@ int main(int argc, char **argv)
         grid.setDataSet(&ds);
         grid.show();
         app.processEvents();
-        const double before = residentMb();
+        const double before = ResidentMb();
 
         // The table description alone, filled into a window that is never shown.
         double fill = 0;
         {
             TfrmPreview form;
-            fill = seconds([&] { form.ReadyData1(QStringLiteral("费用单据查询"), &grid, &ds); });
+            fill = Seconds([&] { form.ReadyData1(QStringLiteral("费用单据查询"), &grid, &ds); });
         }
         app.processEvents();
 
@@ -154,15 +108,15 @@ int main(int argc, char **argv)
         while (!painted && firstPage.elapsed() < 60000)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double open = firstPage.nsecsElapsed() / 1e9;
-        const double memory = residentMb();
+        const double memory = ResidentMb();
 
-        print(QStringLiteral("ReadyData1 alone      %1  (%2 cells)").arg(ms(fill)).arg(qint64(ds.recordCount()) * 10));
+        Print(QStringLiteral("ReadyData1 alone      %1  (%2 cells)").arg(Ms(fill)).arg(qint64(ds.recordCount()) * 10));
         if (!painted) {
-            print(QStringLiteral("first page            not painted within 60 s"));
+            Print(QStringLiteral("first page            not painted within 60 s"));
             return 1;
         }
-        print(QStringLiteral("open to first page    %1  (ratio to the fill %2)").arg(ms(open)).arg(open / fill, 0, 'f', 2));
-        print(QStringLiteral("resident memory       %1 MB after the first page; %2 MB at start, %3 MB with the rows "
+        Print(QStringLiteral("open to first page    %1  (ratio to the fill %2)").arg(Ms(open)).arg(open / fill, 0, 'f', 2));
+        Print(QStringLiteral("resident memory       %1 MB after the first page; %2 MB at start, %3 MB with the rows "
                              "open, %4 MB with the grid shown (before any preview)")
                   .arg(memory, 0, 'f', 1)
                   .arg(atStart, 0, 'f', 1)
@@ -170,7 +124,7 @@ int main(int argc, char **argv)
                   .arg(before, 0, 'f', 1));
         form.reset();
     } catch (const db::DbError &e) {
-        print(QStringLiteral("database error: %1").arg(e.message()));
+        Print(QStringLiteral("database error: %1").arg(e.message()));
         return 1;
     }
     Prompts::install(nullptr);

@@ -9,7 +9,7 @@
 // footer (against a plain sqlite3 scan of the same statement, all columns read), a title click
 // that sorts by department name, the resident memory of the window, and saving one expense
 // through the entry dialog followed by the window's reload.
-#include "CompanyGenerator.h"
+#include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
@@ -35,75 +35,6 @@
 #include <functional>
 #include <string>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString ms(double s)
-{
-    return QStringLiteral("%1 ms").arg(s * 1000.0, 8, 'f', 1);
-}
-
-// The statement through the sqlite3 C API, every column read (texts as their UTF-8 bytes).
-double plainScan(const QString &path, const QString &sql, long &rows)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray text = db::translateJetSql(sql).toUtf8();
-    long checksum = 0;
-    const double s = seconds([&] {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), -1, &stmt, nullptr);
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    checksum += long(sqlite3_column_int64(stmt, c));
-                    break;
-                case SQLITE_FLOAT:
-                    checksum += long(sqlite3_column_double(stmt, c));
-                    break;
-                case SQLITE_TEXT:
-                    checksum += sqlite3_column_text(stmt, c)[0] + sqlite3_column_bytes(stmt, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
-    });
-    sqlite3_close(db);
-    return checksum == 42 ? s + 1e-9 : s; // keeps the reads
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -112,30 +43,16 @@ int main(int argc, char **argv)
     Prompts::install(&prompts);
     const QStringList args = app.arguments();
 
-    int wanted = 100000;
-    if (const qsizetype at = args.indexOf(QLatin1String("--rows")); at > 0 && at + 1 < args.size())
-        wanted = args[at + 1].toInt();
-    QString path;
-    if (const qsizetype at = args.indexOf(QLatin1String("--db")); at > 0 && at + 1 < args.size()) {
-        path = args[at + 1];
-    } else {
-        const CompanyShape shape = LargeCompany();
-        path = QStringLiteral(QUORAVEL_BENCH_DATA) + QLatin1Char('/') + shape.name + QStringLiteral(".db");
-        if (!QFileInfo::exists(path)) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            const GeneratedCompany made = GenerateCompany(path, shape);
-            if (!made.error.isEmpty()) {
-                print(QStringLiteral("cannot generate %1: %2").arg(path, made.error));
-                return 1;
-            }
-        }
-    }
+    const int wanted = IntOption(args, QStringLiteral("--rows"), 100000);
+    const QString path = BenchDatabase(args, LargeCompany());
+    if (path.isEmpty())
+        return 1;
 
     // The benchmark changes the database (one saved expense): work on a copy.
     const QString copy = QDir::temp().filePath(QStringLiteral("bench_records.db"));
     QFile::remove(copy);
     if (!QFile::copy(path, copy)) {
-        print(QStringLiteral("cannot copy %1").arg(path));
+        Print(QStringLiteral("cannot copy %1").arg(path));
         return 1;
     }
 
@@ -151,43 +68,53 @@ int main(int argc, char **argv)
         const QDate from = QDate::fromString(first.left(10), Qt::ISODate);
         const QDate to = QDate::fromString(last.left(10), Qt::ISODate);
 
-        const double before = residentMb();
+        // The plain scan first, on the statement the window builds for this period; it leaves
+        // the rows in the page cache, as the window's own query finds them too.
+        long rows = 0;
+        double scan = 0;
+        {
+            TfrmBillQuery probe;
+            probe.dtStart->setDate(from);
+            probe.dtEnd->setDate(to);
+            probe.dsQuery->setCommandText(QString());
+            const QString start = from.toString(QStringLiteral("yyyy-MM-dd")), end = to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+            scan = PlainScan(copy, db::translateJetSql(QStringLiteral("Select * from TBillDetail where 1=1  and OcrDate>=#%1#and OcrDate<#%2# Order by ID Desc").arg(start, end)), rows);
+        }
+        const double before = ResidentMb();
         auto *window = new TfrmBillQuery;
         window->resize(1200, 700);
         window->dtStart->setDate(from);
         window->dtEnd->setDate(to);
-        double open = seconds([&] {
-            window->ReadyData(QString());
+        const double query = Seconds([&] { window->ReadyData(QString()); });
+        const double open = query + Seconds([&] {
             window->show();
             app.processEvents();
         });
         const QString footer = window->DBGridEh1->footerText(2) + QStringLiteral(" / ") + window->DBGridEh1->footerText(10);
-        const double memory = residentMb() - before;
-        long rows = 0;
-        const double scan = plainScan(copy, window->dsQuery->commandText(), rows);
-        print(QStringLiteral("period %1 to %2: %3 expenses (plain scan %4 rows)")
+        const double memory = ResidentMb() - before;
+        Print(QStringLiteral("period %1 to %2: %3 expenses (plain scan %4 rows)")
                   .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))
                   .arg(window->dsQuery->recordCount())
                   .arg(rows));
-        print(QStringLiteral("open query window     %1  (plain sqlite3 scan %2, ratio %3); footer %4")
-                  .arg(ms(open), ms(scan))
+        Print(QStringLiteral("open query window     %1  (the query alone %5; plain sqlite3 scan %2, ratio %3); footer %4")
+                  .arg(Ms(open), Ms(scan))
                   .arg(open / scan, 0, 'f', 2)
-                  .arg(footer));
-        print(QStringLiteral("resident memory       %1 MB for the window (%2 MB in all)").arg(memory, 8, 'f', 1).arg(residentMb(), 0, 'f', 1));
+                  .arg(footer, Ms(query)));
+        Print(QStringLiteral("resident memory       %1 MB for the window (%2 MB in all)").arg(memory, 8, 'f', 1).arg(ResidentMb(), 0, 'f', 1));
 
         const int departColumn = window->DBGridEh1->columnIndex(QStringLiteral("DepartName"));
-        const double sort = seconds([&] {
+        const double sort = Seconds([&] {
             window->DBGridEh1TitleClick(departColumn);
             app.processEvents();
         });
-        const double sortBack = seconds([&] {
+        const double sortBack = Seconds([&] {
             window->DBGridEh1TitleClick(departColumn);
             app.processEvents();
         });
-        print(QStringLiteral("title click DepartName %1 (and back %2)").arg(ms(sort), ms(sortBack)));
+        Print(QStringLiteral("title click DepartName %1 (and back %2)").arg(Ms(sort), Ms(sortBack)));
 
         const QString emp = dm.GetDataBySQL(QStringLiteral("Select Code from TEmployee where MaxLimit>1000 Limit 1"));
-        const double save = seconds([&] {
+        const double save = Seconds([&] {
             TfrmBillInput dialog;
             dialog.ReadyData(-1);
             dialog.SelCustCode = dm.GetDataBySQL(QStringLiteral("Select Max(TypeCode) from TCustClass"));
@@ -198,12 +125,12 @@ int main(int argc, char **argv)
                 window->ReadyData(QString());
             app.processEvents();
         });
-        print(QStringLiteral("save one expense      %1  (limit check, insert, reload of %2 rows)")
-                  .arg(ms(save))
+        Print(QStringLiteral("save one expense      %1  (limit check, insert, reload of %2 rows)")
+                  .arg(Ms(save))
                   .arg(window->dsQuery->recordCount()));
         delete window;
     } catch (const db::DbError &e) {
-        print(QStringLiteral("database error: %1").arg(e.message()));
+        Print(QStringLiteral("database error: %1").arg(e.message()));
         return 1;
     }
     dm.ADOConnection1->close();
