@@ -33,6 +33,14 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength)
     return edit;
 }
 
+// Shows a stored text whole: a box limits what is typed, never what was stored before.
+void showStored(QLineEdit *box, const QString &text)
+{
+    if (text.size() > box->maxLength())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
+}
+
 QComboBox *dropDownList(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *combo = new QComboBox(parent);
@@ -48,6 +56,7 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
       dsTemp(new db::DataSet(DM->ADOConnection1, this)), ADOCommand1(DM->ADOConnection1)
 {
     setObjectName(QStringLiteral("frmEmployeeEdit"));
+    m_memoLength = kMemoLength;
     setWindowTitle(QStringLiteral("新增/修改联系人信息"));
 
     EditTrueName = lineEdit(this, "EditTrueName", 20);
@@ -71,8 +80,8 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent)
 
     connect(EditMemo, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = EditMemo->toPlainText();
-        if (text.size() > kMemoLength) {
-            EditMemo->setPlainText(text.left(kMemoLength));
+        if (text.size() > m_memoLength) {
+            EditMemo->setPlainText(text.left(m_memoLength));
             EditMemo->moveCursor(QTextCursor::End);
         }
     });
@@ -178,16 +187,20 @@ bool TfrmEmployeeEdit::ReadyData()
             setWindowTitle(QStringLiteral("修改职员记录"));
             auto text = [this](const char *field) { return dsQuery->fieldByName(QString::fromLatin1(field)).asString(); };
             EmpCode = text("Code");
-            EditTrueName->setText(text("UserName"));
+            showStored(EditTrueName, text("UserName"));
             LoadListField(m_sex);
-            EditTelePhone->setText(text("TelePhone"));
-            EditMobileCode->setText(text("MobilePhone"));
-            EditEMail->setText(text("EMail"));
-            EditAddress->setText(text("Address"));
-            EditPostCode->setText(text("PostCode"));
+            showStored(EditTelePhone, text("TelePhone"));
+            showStored(EditMobileCode, text("MobilePhone"));
+            showStored(EditEMail, text("EMail"));
+            showStored(EditAddress, text("Address"));
+            showStored(EditPostCode, text("PostCode"));
+            m_memoLength = std::max<int>(kMemoLength, int(text("Desp").size()));
             EditMemo->setPlainText(text("Desp"));
             FuncCode = text("FuncCode");
-            EditMaxLimit->setText(FormatAmount(dsQuery->fieldByName(QStringLiteral("MaxLimit")).asFloat()));
+            // The box shows two decimals; a finer stored limit stays as stored unless retyped.
+            m_limitStored = dsQuery->fieldByName(QStringLiteral("MaxLimit")).value();
+            m_limitShown = FormatAmount(dsQuery->fieldByName(QStringLiteral("MaxLimit")).asFloat());
+            EditMaxLimit->setText(m_limitShown);
             LoadListField(m_state);
             cmbFuncName->setCurrentIndex(IndexOfText(ListFuncCode, FuncCode));
         }
@@ -265,7 +278,7 @@ bool TfrmEmployeeEdit::SaveData()
         set("MobilePhone", EditMobileCode->text());
         set("EMail", EditEMail->text());
         set("Address", EditAddress->text());
-        set("MaxLimit", limit);
+        set("MaxLimit", !m_limitShown.isNull() && EditMaxLimit->text() == m_limitShown ? m_limitStored : QVariant(limit));
         set("PostCode", EditPostCode->text());
         set("Desp", EditMemo->toPlainText());
         set("TypeCode", DepartCode);

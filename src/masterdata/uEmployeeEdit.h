@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QComboBox;
 class QLineEdit;
@@ -71,6 +72,9 @@ private:
     db::Command ADOCommand1;
     ListField m_sex;
     ListField m_state;
+    int m_memoLength;        // 200, raised to a longer stored remark, so loading never cuts it
+    QString m_limitShown;    // the limit as the box showed it on loading; null for a new record
+    QVariant m_limitStored;  // and as it was stored
 };
 
 // Opens the editor for employee `id` (-1: a new one) of department `departCode`; true when

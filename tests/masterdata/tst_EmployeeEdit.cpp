@@ -62,6 +62,8 @@ private slots:
     void existingRecordLoads();
     void listBoxesKeepWhatTheyCannotShow_data();
     void listBoxesKeepWhatTheyCannotShow();
+    void textsAndLimitKeptWhole_data();
+    void textsAndLimitKeptWhole();
     void validationOrder_data();
     void validationOrder();
     void positionCodeWithoutPositionMustBeChosen();
@@ -191,6 +193,48 @@ void TestEmployeeEdit::listBoxesKeepWhatTheyCannotShow()
     QVERIFY(!editor.Cancelled);
     QCOMPARE(fx.value("Select ifnull(Sex, '<null>') from TEmployee"), storedSex);
     QCOMPARE(fx.value("Select ifnull(ZZStu, '<null>') from TEmployee"), storedState);
+}
+
+void TestEmployeeEdit::textsAndLimitKeptWhole_data()
+{
+    // Values longer or finer than the boxes take for typing, stored by another program or an
+    // update; opening and saving the record must not cut or round them.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("name of 25 characters") << "UserName" << QString(25, QChar(0x5F20));
+    QTest::newRow("phone of 40 characters") << "TelePhone" << QString(40, u'1');
+    QTest::newRow("address of 60 characters") << "Address" << QString(60, QChar(0x8DEF));
+    QTest::newRow("post code of 12 characters") << "PostCode" << QStringLiteral("310012-00001");
+    QTest::newRow("remarks of 250 characters") << "Desp" << QString(250, QChar(0x5907));
+    QTest::newRow("limit with three decimals") << "MaxLimit" << QStringLiteral("500.555");
+}
+
+void TestEmployeeEdit::textsAndLimitKeptWhole()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    DmFixture fx;
+    addPositions(fx);
+    RecordingPrompts prompts;
+    const int id = addEmployee(fx, "00010001", "王建国", "0001", "01");
+    const QString literal = column == QLatin1String("MaxLimit") ? stored : QLatin1Char('\'') + stored + QLatin1Char('\'');
+    QVERIFY(fx.exec(QStringLiteral("Update TEmployee Set %1=%2").arg(column, literal)));
+    TfrmEmployeeEdit editor;
+    editor.DepartCode = "0001";
+    editor.RecordID = id;
+    QVERIFY(editor.ReadyData());
+    editor.cmdRegClick();
+    QVERIFY(prompts.messages().isEmpty());
+    QVERIFY(!editor.Cancelled);
+    QCOMPARE(fx.value(QStringLiteral("Select %1 from TEmployee").arg(column)), stored);
+
+    // What the user does type still obeys the box: a changed limit is stored as shown.
+    if (column == QLatin1String("MaxLimit")) {
+        QVERIFY(editor.ReadyData());
+        editor.EditMaxLimit->setText(QStringLiteral("600.5"));
+        editor.cmdRegClick();
+        QCOMPARE(fx.value(QStringLiteral("Select MaxLimit from TEmployee")), QStringLiteral("600.5"));
+    }
 }
 
 void TestEmployeeEdit::validationOrder_data()
