@@ -15,7 +15,7 @@ packages=(
   fonts-noto-cjk                            # Chinese texts on screen and in print
   qt6-translations-l10n                     # Qt's own dialog texts in Chinese
   locales tzdata                            # tests under a decimal-comma locale and a daylight-saving zone
-  libxlsxwriter-dev                         # spreadsheet export: .xlsx workbooks
+  libxlsxwriter-dev zlib1g-dev              # spreadsheet export: .xlsx workbooks (its link line names -lz)
   poppler-utils unzip                       # tests read back printed PDF pages and exported workbooks
   "$@"                                      # extra packages asked for by the caller
 )
