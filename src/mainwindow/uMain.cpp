@@ -158,6 +158,7 @@ bool TfrmMain::FormCreate(const QString &appPath)
 QMdiSubWindow *TfrmMain::addChild(QWidget *child)
 {
     child->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize wanted = child->size().expandedTo(child->minimumSizeHint()); // the window's designed size
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(child->windowIcon().isNull() ? windowIcon() : child->windowIcon());
@@ -165,6 +166,8 @@ QMdiSubWindow *TfrmMain::addChild(QWidget *child)
     connect(child, &QObject::destroyed, sub, &QMdiSubWindow::close);
     child->show();
     sub->show();
+    const QMargins frame = sub->contentsMargins(); // title bar and borders, known once shown
+    sub->resize(wanted.width() + frame.left() + frame.right(), wanted.height() + frame.top() + frame.bottom());
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
 }

@@ -42,6 +42,16 @@ void WriteStoredValue(WorkbookWriter &writer, int sheetRow, int sheetColumn, con
     }
 }
 
+// The caption of the window that holds `widget`: the nearest one with a title, so that a grid
+// in an MDI child is named after that child and not after the main window.
+QString CaptionAround(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    return QString();
+}
+
 } // namespace
 
 bool WriteGridWorkbook(WorkbookWriter &writer, const QString &title, DBGridEh *grid, const ExportProgress &progress)
@@ -81,7 +91,7 @@ void GridToExcel(const QString &title, DBGridEh *grid)
         Prompts::instance().message(kNothingToExport);
         return;
     }
-    const QString name = title.isEmpty() ? grid->window()->windowTitle() : title;
+    const QString name = title.isEmpty() ? CaptionAround(grid) : title;
     RunWorkbookExport(name, grid->window(), dataSet->recordCount(),
                       [&](WorkbookWriter &writer, const ExportProgress &progress) {
                           return WriteGridWorkbook(writer, title, grid, progress);

@@ -394,10 +394,14 @@ void TestBillQuery::exportsAndPrintsTheList()
     const QString today = QDate::currentDate().toString("yyyy-MM-dd 09:00:00");
     addBill(fx, today, "0001", "", "0001", 10, "00123");
     addBill(fx, today, "0001", "", "0001", 20.5, "B");
-    TfrmBillQuery window;
-    QVERIFY(window.ReadyData(QString()));
+    // The window inside the main window, as the menu opens it.
+    TfrmMain main;
+    main.N12Click();
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+    TfrmBillQuery &window = *qobject_cast<TfrmBillQuery *>(main.mdiArea()->subWindowList().first()->widget());
 
-    // An empty title: the workbook is named after the window's caption and opened.
+    // An empty title: the workbook is named after the query window's caption (not the main
+    // window's) and opened.
     window.Button3Click();
     QCOMPARE(home.files().size(), 1);
     QVERIFY2(home.files().first().startsWith(QStringLiteral("费用单据查询 ")), qPrintable(home.files().first()));
