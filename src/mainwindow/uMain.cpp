@@ -20,12 +20,15 @@
 #include "shell/uReBulid.h"
 
 #include <QAction>
+
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QToolBar>
+
+#include <algorithm>
 
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
 {
@@ -168,6 +171,10 @@ QMdiSubWindow *TfrmMain::addChild(QWidget *child)
     sub->show();
     const QMargins frame = sub->contentsMargins(); // title bar and borders, known once shown
     sub->resize(wanted.width() + frame.left() + frame.right(), wanted.height() + frame.top() + frame.bottom());
+    // Placed where it is seen whole, as far as the area allows.
+    const QSize room = m_mdiArea->viewport()->size();
+    sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
+              std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
 }
