@@ -33,6 +33,7 @@ QLineEdit *pickedBox(QWidget *parent, const char *name)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
+    edit->setToolTip(QStringLiteral("双击或按空格键选择"));
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));
     edit->setPalette(palette);
@@ -48,6 +49,19 @@ QComboBox *choiceBox(QWidget *parent, const char *name)
     combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;
 }
+
+} // namespace
+
+bool OpensPicker(const QKeyEvent *key, bool typedBox)
+{
+    if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+        return true;
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier)
+        return true;
+    return !typedBox && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+}
+
+namespace {
 
 const QString kLimitQuestion = QStringLiteral("您输入的费用已经大于该职员的默认费用额度：");
 
@@ -303,6 +317,18 @@ void TfrmBillInput::cmdCloseClick()
 
 bool TfrmBillInput::eventFilter(QObject *watched, QEvent *event)
 {
+    // From the keyboard the pickers open with F4, Alt+Down, or Space in a box that only shows a
+    // picked name; a double click does the same with the mouse.
+    if (event->type() == QEvent::KeyPress && OpensPicker(static_cast<QKeyEvent *>(event), watched == EditContractNo)) {
+        if (watched == EditCustType || watched == EditContractNo) {
+            EditCustTypeDblClick();
+            return true;
+        }
+        if (watched == EditDepart || watched == EditEmp) {
+            sbEmpClick();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == EditCustType || watched == EditContractNo) {
             EditCustTypeDblClick();

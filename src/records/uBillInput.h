@@ -5,6 +5,7 @@
 #include <QTime>
 
 class QComboBox;
+class QKeyEvent;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -64,6 +65,10 @@ private:
     // Moment the dialog was created: its time of day goes with every date stored.
     QTime m_createdTime;
 };
+
+// True for the keys that open a picker from its box: F4, Alt+Down, and Space where the box
+// takes no typing.
+bool OpensPicker(const QKeyEvent *key, bool typedBox);
 
 // Opens the entry dialog for TBillDetail.ID `id` (-1 for a new record); true when a save
 // succeeded, so the caller reloads its list.

@@ -325,6 +325,20 @@ void TfrmBillQuery::cmdCloseClick()
 
 bool TfrmBillQuery::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && OpensPicker(static_cast<QKeyEvent *>(event), true)) {
+        if (watched == EditClass) {
+            SpeedButton2Click();
+            return true;
+        }
+        if (watched == EditEmp) {
+            SpeedButton1Click();
+            return true;
+        }
+        if (watched == EditCustType) {
+            SpeedButton3Click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter)

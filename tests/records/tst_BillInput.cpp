@@ -66,6 +66,8 @@ private slots:
     void refusedSaveKeepsInputAndRetries();
     void departmentAloneClearsTheEmployee();
     void keyboard();
+    void pickersOpenFromTheKeyboard_data();
+    void pickersOpenFromTheKeyboard();
     void openerResult();
 };
 
@@ -334,6 +336,41 @@ void TestBillInput::keyboard()
     QVERIFY(!dialog.isVisible());
     QVERIFY(dialog.Cancelled);
     QCOMPARE(billCount(fx), 0);
+}
+
+void TestBillInput::pickersOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F4 in the category box") << "EditCustType" << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("space in the category box") << "EditCustType" << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+Down in the department box") << "EditDepart" << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("space in the employee box") << "EditEmp" << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("F4 in the contract box") << "EditContractNo" << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("space in the contract box is typed") << "EditContractNo" << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+    QTest::newRow("a letter opens nothing") << "EditDepart" << int(Qt::Key_A) << int(Qt::NoModifier) << false;
+}
+
+void TestBillInput::pickersOpenFromTheKeyboard()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    DmFixture fx;
+    RecordingPrompts prompts;
+    addMasterData(fx);
+    TfrmBillInput dialog;
+    QVERIFY(dialog.ReadyData(-1));
+    auto *edit = dialog.findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    ModalDriver modal;
+    modal.whenOpens();
+    QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(modal.settle());
+    QCOMPARE(modal.seen(), opens);
 }
 
 void TestBillInput::openerResult()

@@ -173,7 +173,14 @@ void TestBillQuery::filtersSelect()
     QLineEdit *edits[] = {window.EditClass, window.EditEmp, window.EditCustType, window.EditContractNo, window.EditProvider, window.EditPayStyle};
     for (int i = 0; i < 6; ++i)
         edits[i]->setText(boxes.at(i));
-    // Enter in a filter box runs the query.
+    // Enter in a filter box runs the query; F4 opens its picker instead.
+    {
+        ModalDriver picker;
+        picker.whenOpens();
+        QTest::keyClick(window.EditCustType, Qt::Key_F4);
+        QVERIFY(picker.settle());
+        QVERIFY(picker.seen());
+    }
     QTest::keyClick(window.EditPayStyle, Qt::Key_Return);
     QStringList found;
     for (int r = 0; r < window.dsQuery->recordCount(); ++r)
