@@ -396,11 +396,12 @@ void TestDataSet::storedDatesReadAsWallClockInAnyTimeZone_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QDateTime>("wallClock");
-    // New York skips 02:00-03:00 on 2024-03-10 and has 01:00-02:00 twice on 2024-11-03.
-    QTest::newRow("in the spring gap") << "2024-03-10 02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30));
-    QTest::newRow("in the autumn repeat") << "2024-11-03 01:30:00" << QDateTime(QDate(2024, 11, 3), QTime(1, 30));
-    QTest::newRow("bare day of the gap") << "2024-03-10" << QDateTime(QDate(2024, 3, 10), QTime(0, 0));
-    QTest::newRow("ISO form in the gap") << "2024-03-10T02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30));
+    // New York skips 02:00-03:00 on 2024-03-10 and has 01:00-02:00 twice on 2024-11-03. The
+    // expected wall clocks are zone-free (UTC), so the rows hold also when the whole run is in New York.
+    QTest::newRow("in the spring gap") << "2024-03-10 02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30), Qt::UTC);
+    QTest::newRow("in the autumn repeat") << "2024-11-03 01:30:00" << QDateTime(QDate(2024, 11, 3), QTime(1, 30), Qt::UTC);
+    QTest::newRow("bare day of the gap") << "2024-03-10" << QDateTime(QDate(2024, 3, 10), QTime(0, 0), Qt::UTC);
+    QTest::newRow("ISO form in the gap") << "2024-03-10T02:30:00" << QDateTime(QDate(2024, 3, 10), QTime(2, 30), Qt::UTC);
 }
 
 void TestDataSet::storedDatesReadAsWallClockInAnyTimeZone()

@@ -1,3 +1,4 @@
+#include "EnvironmentScope.h"
 #include "SheetReadBack.h"
 #include "platform/xlsx/WorkbookWriter.h"
 
@@ -88,6 +89,29 @@ private slots:
         else
             QCOMPARE(cell.value.toDouble(), value.toDouble());
         QCOMPARE(cell.numberFormat, numberFormat);
+    }
+
+    void numbersIgnoreADecimalCommaLocale()
+    {
+        // The spreadsheet library formats numbers with printf: under a locale with a decimal
+        // comma the sheet would say "12,5", which no spreadsheet program reads as 12.5.
+        LocaleScope scope(kCommaLocale);
+        if (!scope.active())
+            QSKIP("the locale de_DE.UTF-8 is not installed on this machine");
+        const QString book = m_dir.filePath(QStringLiteral("comma.xlsx"));
+        {
+            WorkbookWriter writer(book);
+            QVERIFY2(writer.ok(), qPrintable(writer.errorString()));
+            writer.writeNumber(0, 0, 12.5);
+            writer.writeAmount(0, 1, -1234.5);
+            writer.writeDateTime(0, 2, QDate(2026, 12, 12), QTime(16, 30));
+            QVERIFY2(writer.finish(), qPrintable(writer.errorString()));
+        }
+        const QByteArray xml = SheetReadBack::member(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(xml.contains("<v>12.5</v>"), xml.constData());
+        QVERIFY(xml.contains("<v>-1234.5</v>"));
+        QVERIFY(!xml.contains("0,7"));
+        QCOMPARE(SheetReadBack(book).cell(QStringLiteral("C1")).value.toDouble(), serial(QDate(2026, 12, 12), QTime(16, 30)));
     }
 
     void emptyCellsAreLeftOut()

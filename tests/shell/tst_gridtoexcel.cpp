@@ -501,6 +501,10 @@ private slots:
         const QString book = os.targets(QStringLiteral("openDocument")).value(0);
         QTemporaryDir out;
         QProcess convert;
+        // The spreadsheet program writes numbers in its own locale's way; read them in one fixed locale.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        convert.setProcessEnvironment(env);
         // Comma-separated, double quotes, UTF-8 (character set 76), whatever the locale says.
         convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.path() + QStringLiteral("/profile"),
                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"),

@@ -7,10 +7,36 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale.h>
+
+namespace {
+
+// The library writes numbers (cells, page margins) with printf, which follows the C library's
+// locale: under a decimal-comma locale the sheet would say "12,5", which no spreadsheet program
+// reads as 12.5. Every call into it runs in the "C" locale of this thread for its duration.
+class CNumbers {
+public:
+    CNumbers() : m_previous(uselocale(cLocale())) {}
+    ~CNumbers() { uselocale(m_previous); }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c;
+    }
+    locale_t m_previous;
+};
+
+} // namespace
 
 WorkbookWriter::WorkbookWriter(const QString &path) : m_path(path)
 {
+    const CNumbers cNumbers;
     // Reserve a temporary name in the target's folder, so the final rename stays on one file
     // system and a folder we cannot write to fails here, before any row is read.
     QTemporaryFile reserve(QFileInfo(path).absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx.part"));
@@ -44,6 +70,7 @@ WorkbookWriter::~WorkbookWriter()
 
 void WorkbookWriter::setTitle(const QString &title)
 {
+    const CNumbers cNumbers;
     if (!canWrite())
         return;
     m_title = title.toUtf8();
@@ -54,12 +81,14 @@ void WorkbookWriter::setTitle(const QString &title)
 
 void WorkbookWriter::writeText(int row, int column, const QString &text)
 {
+    const CNumbers cNumbers;
     if (canWrite())
         check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
 }
 
 void WorkbookWriter::writeNumber(int row, int column, double value)
 {
+    const CNumbers cNumbers;
     if (!std::isfinite(value)) {
         // A spreadsheet has no infinite number; keep what the database held as its text.
         writeText(row, column, QString::number(value));
@@ -71,12 +100,14 @@ void WorkbookWriter::writeNumber(int row, int column, double value)
 
 void WorkbookWriter::writeAmount(int row, int column, double value)
 {
+    const CNumbers cNumbers;
     if (canWrite())
         check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, m_amountFormat));
 }
 
 void WorkbookWriter::writeDateTime(int row, int column, QDate date, QTime time)
 {
+    const CNumbers cNumbers;
     if (!canWrite())
         return;
     lxw_datetime value = {};
@@ -91,6 +122,7 @@ void WorkbookWriter::writeDateTime(int row, int column, QDate date, QTime time)
 
 bool WorkbookWriter::finish()
 {
+    const CNumbers cNumbers;
     if (!canWrite()) {
         discard();
         return false;
@@ -114,6 +146,7 @@ bool WorkbookWriter::finish()
 
 void WorkbookWriter::discard()
 {
+    const CNumbers cNumbers;
     if (m_workbook) {
         lxw_workbook_free(m_workbook);
         m_workbook = nullptr;
