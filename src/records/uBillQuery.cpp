@@ -70,12 +70,13 @@ QString likeText(const QString &text)
     return QuotedStr(QStringLiteral("%") + text + QStringLiteral("%"));
 }
 
-// The design widths, with the department name and the remarks widened so typical texts fit.
+// The design widths, with the number (seven digits on a large company), the department name
+// and the remarks widened so typical texts fit.
 QList<GridColumn> queryColumns()
 {
     const Qt::Alignment centred = Qt::AlignCenter;
     return {
-        GridColumn(QStringLiteral("ID"), QStringLiteral("序号"), 33).footerText(QStringLiteral("合计"), centred),
+        GridColumn(QStringLiteral("ID"), QStringLiteral("序号"), 52).footerText(QStringLiteral("合计"), centred),
         GridColumn(QStringLiteral("OcrDate"), QStringLiteral("发生日期"), 66).format(QStringLiteral("yyyy-MM-dd")),
         GridColumn(QStringLiteral("ContractNo"), QStringLiteral("合同编号"), 110).footerCount(QStringLiteral("0条"), centred),
         GridColumn(QStringLiteral("Provider"), QStringLiteral("目标单位"), 147),
