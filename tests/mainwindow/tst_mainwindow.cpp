@@ -47,6 +47,9 @@ private slots:
     void f10ClosesTheActiveChildOnly();
     void closingClosesEveryChildFirst();
     void tilesAndMinimizes();
+    void childrenOpenAtTheirSizeAndInView_data();
+    void childrenOpenAtTheirSizeAndInView();
+    void childClosingItselfTakesItsFrame();
 };
 
 void TestMainWindow::startFailsOnABadDatabase_data()
@@ -186,6 +189,53 @@ void TestMainWindow::closingClosesEveryChildFirst()
     QCOMPARE(w->mdiArea()->subWindowList().size(), 0);
     for (const auto &c : children)
         QVERIFY(!c);
+}
+
+void TestMainWindow::childrenOpenAtTheirSizeAndInView_data()
+{
+    QTest::addColumn<QSize>("designed");
+    QTest::addColumn<QSize>("minimum"); // what the child's layout needs at least
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("designed size kept") << QSize(500, 300) << QSize(100, 100) << QSize(500, 300);
+    QTest::newRow("never smaller than the layout needs") << QSize(300, 200) << QSize(420, 260) << QSize(420, 260);
+}
+
+void TestMainWindow::childrenOpenAtTheirSizeAndInView()
+{
+    QFETCH(QSize, designed);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, shown);
+    DmFixture f;
+    TfrmMain w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect area = w.mdiArea()->viewport()->rect();
+    for (int i = 0; i < 6; ++i) { // later ones are placed further down and right
+        auto *child = new QWidget;
+        child->setMinimumSize(minimum);
+        child->resize(designed);
+        QMdiSubWindow *sub = w.addChild(child);
+        QCOMPARE(child->size(), shown);
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("child %1 at %2,%3 %4x%5")
+                                                                .arg(i)
+                                                                .arg(sub->x())
+                                                                .arg(sub->y())
+                                                                .arg(sub->width())
+                                                                .arg(sub->height())));
+    }
+}
+
+void TestMainWindow::childClosingItselfTakesItsFrame()
+{
+    DmFixture f;
+    TfrmMain w;
+    w.show();
+    auto *child = new QWidget;
+    QPointer<QMdiSubWindow> sub = w.addChild(child);
+    child->close(); // its own exit button
+    QTRY_VERIFY(sub.isNull());
+    QVERIFY(w.mdiArea()->subWindowList().isEmpty());
 }
 
 void TestMainWindow::tilesAndMinimizes()
