@@ -12,6 +12,6 @@ public:
     void warning(const QString &) override {}
     bool confirm(const QString &) override { return false; }
     QString input(const QString &, const QString &, const QString &initial) override { return initial; }
-    QString saveFile(const FileDialogSpec &) override { return {}; }
-    QString openFile(const FileDialogSpec &) override { return {}; }
+    QString saveFile(const FileDialogRequest &) override { return {}; }
+    QString openFile(const FileDialogRequest &) override { return {}; }
 };

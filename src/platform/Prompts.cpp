@@ -15,8 +15,8 @@ public:
         return false;
     }
     QString input(const QString &, const QString &, const QString &initial) override { return initial; }
-    QString saveFile(const FileDialogSpec &) override { return {}; }
-    QString openFile(const FileDialogSpec &) override { return {}; }
+    QString saveFile(const FileDialogRequest &) override { return {}; }
+    QString openFile(const FileDialogRequest &) override { return {}; }
 };
 
 LogPrompts g_logPrompts;

@@ -19,7 +19,7 @@ QWidget *dialogParent()
     return QApplication::activeWindow();
 }
 
-QString runFileDialog(const FileDialogSpec &request, QFileDialog::AcceptMode mode)
+QString runFileDialog(const FileDialogRequest &request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(dialogParent(), request.title, request.folder, request.filter);
     dialog.setAcceptMode(mode);
@@ -84,12 +84,12 @@ QString QtPrompts::input(const QString &title, const QString &prompt, const QStr
     return ok ? text : initial;
 }
 
-QString QtPrompts::saveFile(const FileDialogSpec &request)
+QString QtPrompts::saveFile(const FileDialogRequest &request)
 {
     return runFileDialog(request, QFileDialog::AcceptSave);
 }
 
-QString QtPrompts::openFile(const FileDialogSpec &request)
+QString QtPrompts::openFile(const FileDialogRequest &request)
 {
     return runFileDialog(request, QFileDialog::AcceptOpen);
 }

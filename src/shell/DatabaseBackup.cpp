@@ -300,9 +300,9 @@ private:
     bool m_replaced = false;
 };
 
-FileDialogSpec backupFileDialog(const QString &title)
+FileDialogRequest backupFileDialog(const QString &title)
 {
-    FileDialogSpec request;
+    FileDialogRequest request;
     request.title = title;
     request.folder = AppPath + QStringLiteral("Bak");
     request.filter = QStringLiteral("费用分解资料备份文件(*.CBK)");
@@ -366,7 +366,7 @@ void RestoreDatabase(const QString &source, const QString &database, db::Connect
 
 void BackupDatabaseWithDialog(db::Connection *connection)
 {
-    FileDialogSpec request = backupFileDialog(QStringLiteral("备份文件"));
+    FileDialogRequest request = backupFileDialog(QStringLiteral("备份文件"));
     request.fileName = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".CBK");
     QString target = Prompts::instance().saveFile(request);
     if (target.isEmpty())

@@ -188,7 +188,7 @@ private slots:
         RestoreDatabaseWithDialog(fix.connection()); // cancelled
 
         QCOMPARE(prompts.shown.size(), 3);
-        const FileDialogSpec save = prompts.shown.at(0).file;
+        const FileDialogRequest save = prompts.shown.at(0).file;
         QCOMPARE(prompts.shown.at(0).kind, QStringLiteral("saveFile"));
         QCOMPARE(save.title, QStringLiteral("备份文件"));
         QCOMPARE(save.folder, AppPath + QStringLiteral("Bak"));
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(prompts.shown.at(1).text,
                  QStringLiteral("警告：还原数据库将会把当前设置状况下的数据覆盖，且不可恢复！\n"
                                 "建议在还原之前先备份数据库！\n请谨慎使用本功能！"));
-        const FileDialogSpec open = prompts.shown.at(2).file;
+        const FileDialogRequest open = prompts.shown.at(2).file;
         QCOMPARE(prompts.shown.at(2).kind, QStringLiteral("openFile"));
         QCOMPARE(open.title, QStringLiteral("选择文件还原数据库"));
         QCOMPARE(open.folder, AppPath + QStringLiteral("Bak"));

@@ -59,13 +59,13 @@ QString RecordingPrompts::input(const QString &title, const QString &prompt, con
     return inputAnswers.isEmpty() ? initial : inputAnswers.dequeue();
 }
 
-QString RecordingPrompts::saveFile(const FileDialogSpec &request)
+QString RecordingPrompts::saveFile(const FileDialogRequest &request)
 {
     shown.append({QStringLiteral("saveFile"), request.title, request.title, request.fileName, request});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString RecordingPrompts::openFile(const FileDialogSpec &request)
+QString RecordingPrompts::openFile(const FileDialogRequest &request)
 {
     shown.append({QStringLiteral("openFile"), request.title, request.title, request.fileName, request});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();

@@ -19,7 +19,7 @@ public:
         QString text; // the message, or the input prompt, or the dialog title
         QString title;
         QString initial;
-        FileDialogSpec file;
+        FileDialogRequest file;
     };
 
     RecordingPrompts();
@@ -46,8 +46,8 @@ public:
     void warning(const QString &text) override;
     bool confirm(const QString &text) override;
     QString input(const QString &title, const QString &prompt, const QString &initial) override;
-    QString saveFile(const FileDialogSpec &request) override;
-    QString openFile(const FileDialogSpec &request) override;
+    QString saveFile(const FileDialogRequest &request) override;
+    QString openFile(const FileDialogRequest &request) override;
 
 private:
     Prompts *m_previous;

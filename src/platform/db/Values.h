@@ -21,7 +21,7 @@ QDateTime valueToDateTime(const QVariant &value, const QString &fieldName = QStr
 QDateTime packedToDateTime(qint64 packed);
 
 // Dates are stored as text in this one form, so comparing with 'yyyy-MM-dd' bounds works;
-// the text is the value's own wall-clock reading, whatever its time spec.
+// the text is the value's own wall-clock reading, whatever time zone it carries.
 QString dateTimeToText(const QDateTime &value);
 inline constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 

@@ -270,15 +270,15 @@ void GlimmerView::savePdf()
 {
     if (!m_layout)
         return;
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("保存为PDF");
-    spec.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    FileDialogRequest request;
+    request.title = QStringLiteral("保存为PDF");
+    request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name = m_glimmer->pCaption().trimmed();
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-    spec.fileName = (name.isEmpty() ? QStringLiteral("打印预览") : name.left(100)) + QStringLiteral(".pdf");
-    spec.filter = QStringLiteral("PDF 文件(*.pdf)");
-    spec.defaultSuffix = QStringLiteral("pdf");
-    const QString path = Prompts::instance().saveFile(spec);
+    request.fileName = (name.isEmpty() ? QStringLiteral("打印预览") : name.left(100)) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDF 文件(*.pdf)");
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString path = Prompts::instance().saveFile(request);
     if (path.isEmpty())
         return;
     const std::unique_ptr<QProgressDialog> dialog = progressFor(*m_glimmer, QStringLiteral("正在保存PDF…"), this);
