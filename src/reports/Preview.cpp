@@ -39,9 +39,9 @@ int dataGridAlignment(const GridColumn &column, const db::RowStore &rows, int fi
     if (!column.keyList.isEmpty() || field < 0)
         return 0;
     for (int r = 0; r < rows.rowCount(); ++r) {
-        const db::CellKind kind = rows.cell(r, field).kind;
-        if (kind != db::CellKind::Null)
-            return kind == db::CellKind::Integer || kind == db::CellKind::Real ? 2 : 0;
+        const db::Cell &cell = rows.cell(r, field);
+        if (cell.kind != db::CellKind::Null)
+            return cell.isNumber() ? 2 : 0;
     }
     return 0;
 }

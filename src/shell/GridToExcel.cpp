@@ -3,7 +3,6 @@
 #include "WorkbookExport.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
-#include "platform/db/Values.h"
 #include "platform/grid/DBGridEh.h"
 
 #include <QList>
@@ -32,7 +31,7 @@ void WriteStoredValue(WorkbookWriter &writer, int sheetRow, int sheetColumn, con
         return;
     case db::CellKind::Date:
     case db::CellKind::DateTime: {
-        const QDateTime when = db::packedToDateTime(cell.packed);
+        const QDateTime when = db::StoredDateTime(cell);
         writer.writeDateTime(sheetRow, sheetColumn, when.date(), when.time());
         return;
     }

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -141,9 +140,9 @@ void DataSet::open()
     m_current = isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = isEmpty();
-    emitRowsReset();
-    emitStateChanged();
-    emitCurrentChanged(m_current);
+    notify(m_missedChange, &DataSet::rowsReset);
+    notify(m_missedState, &DataSet::stateChanged);
+    notify(m_missedMove, &DataSet::currentChanged, m_current);
 }
 
 void DataSet::close()
@@ -156,8 +155,8 @@ void DataSet::close()
     m_current = -1;
     m_eof = m_bof = true;
     m_modified.clear();
-    emitRowsReset();
-    emitStateChanged();
+    notify(m_missedChange, &DataSet::rowsReset);
+    notify(m_missedState, &DataSet::stateChanged);
 }
 
 void DataSet::disableControls()
@@ -180,38 +179,6 @@ void DataSet::enableControls()
         emit currentChanged(m_current);
 }
 
-void DataSet::emitRowsReset()
-{
-    if (m_disabled)
-        m_missedChange = true;
-    else
-        emit rowsReset();
-}
-
-void DataSet::emitCurrentChanged(int row)
-{
-    if (m_disabled)
-        m_missedMove = true;
-    else
-        emit currentChanged(row);
-}
-
-void DataSet::emitRowChanged(int row)
-{
-    if (m_disabled)
-        m_missedChange = true;
-    else
-        emit rowChanged(row);
-}
-
-void DataSet::emitStateChanged()
-{
-    if (m_disabled)
-        m_missedState = true;
-    else
-        emit stateChanged();
-}
-
 void DataSet::requireActive() const
 {
     if (!active())
@@ -232,7 +199,7 @@ void DataSet::setCurrent(int row)
     const int previous = m_current;
     m_current = row;
     if (previous != m_current)
-        emitCurrentChanged(m_current);
+        notify(m_missedMove, &DataSet::currentChanged, m_current);
 }
 
 void DataSet::first()
@@ -334,7 +301,7 @@ void DataSet::setCurrentValue(int column, const QVariant &value)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"), m_sql);
     m_rows.setValue(m_current, column, value);
     m_modified.insert(column);
-    emitRowChanged(m_current);
+    notify(m_missedChange, &DataSet::rowChanged, m_current);
 }
 
 QString DataSet::updateTable() const
@@ -373,7 +340,7 @@ void DataSet::edit()
     m_saved = m_rows.row(m_current);
     m_modified.clear();
     m_state = State::Edit;
-    emitStateChanged();
+    notify(m_missedState, &DataSet::stateChanged);
 }
 
 void DataSet::append()
@@ -385,14 +352,11 @@ void DataSet::append()
     const int row = recordCount() - 1;
     m_modified.clear();
     m_state = State::Insert;
-    if (m_disabled)
-        m_missedChange = true;
-    else
-        emit rowInserted(row);
+    notify(m_missedChange, &DataSet::rowInserted, row);
     m_current = row;
     m_bof = m_eof = false;
-    emitCurrentChanged(row);
-    emitStateChanged();
+    notify(m_missedMove, &DataSet::currentChanged, row);
+    notify(m_missedState, &DataSet::stateChanged);
 }
 
 void DataSet::post()
@@ -428,7 +392,7 @@ void DataSet::post()
         if (columns.isEmpty()) {
             m_state = State::Browse;
             m_modified.clear();
-            emitStateChanged();
+            notify(m_missedState, &DataSet::stateChanged);
             return;
         }
         QStringList sets;
@@ -450,8 +414,8 @@ void DataSet::post()
     }
     m_state = State::Browse;
     m_modified.clear();
-    emitRowChanged(m_current);
-    emitStateChanged();
+    notify(m_missedChange, &DataSet::rowChanged, m_current);
+    notify(m_missedState, &DataSet::stateChanged);
 }
 
 void DataSet::reselectRow(int row, qint64 rowid)
@@ -481,13 +445,13 @@ void DataSet::cancel()
         m_rows.setRow(m_current, m_saved);
         m_state = State::Browse;
         m_modified.clear();
-        emitRowChanged(m_current);
-        emitStateChanged();
+        notify(m_missedChange, &DataSet::rowChanged, m_current);
+        notify(m_missedState, &DataSet::stateChanged);
     } else if (m_state == State::Insert) {
         m_state = State::Browse;
         m_modified.clear();
         removeCurrentRow();
-        emitStateChanged();
+        notify(m_missedState, &DataSet::stateChanged);
     }
 }
 
@@ -495,13 +459,10 @@ void DataSet::removeCurrentRow()
 {
     const int row = m_current;
     m_rows.removeRow(row);
-    if (m_disabled)
-        m_missedChange = true;
-    else
-        emit rowRemoved(row);
+    notify(m_missedChange, &DataSet::rowRemoved, row);
     m_current = isEmpty() ? -1 : std::min<int>(row, recordCount() - 1);
     m_eof = m_bof = isEmpty();
-    emitCurrentChanged(m_current);
+    notify(m_missedMove, &DataSet::currentChanged, m_current);
 }
 
 void DataSet::deleteRecord()
@@ -550,8 +511,8 @@ void DataSet::sort(const QString &fieldName, Qt::SortOrder order)
     m_sortField = m_names.at(column);
     m_sortOrder = order;
     m_current = newCurrent;
-    emitRowsReset();
-    emitCurrentChanged(m_current);
+    notify(m_missedChange, &DataSet::rowsReset);
+    notify(m_missedMove, &DataSet::currentChanged, m_current);
 }
 
 QVariant DataSet::savedValue(int column) const

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <type_traits>
 #include <vector>
 
 namespace db {
@@ -129,10 +130,16 @@ private:
     void reselectRow(int row, qint64 id);
     QVariant savedValue(int column) const;
     void loadRows(const QString &sql);
-    void emitRowsReset();
-    void emitCurrentChanged(int row);
-    void emitRowChanged(int row);
-    void emitStateChanged();
+    // Emits `signal` now, or notes in `missed` that the views must catch up once the
+    // controls are enabled again.
+    template <typename... Args>
+    void notify(bool &missed, void (DataSet::*signal)(Args...), std::type_identity_t<Args>... args)
+    {
+        if (m_disabled)
+            missed = true;
+        else
+            emit(this->*signal)(args...);
+    }
 
     Connection *m_connection = nullptr;
     QString m_sql;

@@ -56,28 +56,48 @@ Cell ParseStoredDate(std::string_view s)
     return cell;
 }
 
+namespace {
+
+struct DateParts {
+    int year, month, day, hour, minute, second;
+};
+
+DateParts unpack(qint64 p) // yyyyMMddHHmmss
+{
+    DateParts d;
+    d.second = int(p % 100), d.minute = int(p / 100 % 100), d.hour = int(p / 10000 % 100);
+    p /= 1000000;
+    d.day = int(p % 100), d.month = int(p / 100 % 100), d.year = int(p / 10000);
+    return d;
+}
+
+} // namespace
+
 QString StoredDateText(const Cell &cell)
 {
-    qint64 p = cell.packed;
-    const int second = int(p % 100), minute = int(p / 100 % 100), hour = int(p / 10000 % 100);
-    p /= 1000000;
-    const int day = int(p % 100), month = int(p / 100 % 100), year = int(p / 10000);
+    const DateParts d = unpack(cell.packed);
     QString out(cell.kind == CellKind::DateTime ? 19 : 10, Qt::Uninitialized);
     QChar *c = out.data();
-    putDigits(c, year, 4);
+    putDigits(c, d.year, 4);
     c[4] = u'-';
-    putDigits(c + 5, month, 2);
+    putDigits(c + 5, d.month, 2);
     c[7] = u'-';
-    putDigits(c + 8, day, 2);
+    putDigits(c + 8, d.day, 2);
     if (cell.kind == CellKind::DateTime) {
         c[10] = u' ';
-        putDigits(c + 11, hour, 2);
+        putDigits(c + 11, d.hour, 2);
         c[13] = u':';
-        putDigits(c + 14, minute, 2);
+        putDigits(c + 14, d.minute, 2);
         c[16] = u':';
-        putDigits(c + 17, second, 2);
+        putDigits(c + 17, d.second, 2);
     }
     return out;
+}
+
+QDateTime StoredDateTime(const Cell &cell)
+{
+    const DateParts d = unpack(cell.packed);
+    return QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second), Qt::UTC);
 }
 
 void RowStore::reset(int columns)
@@ -281,11 +301,9 @@ void RowStore::permute(const std::vector<int> &order)
 
 double RowStore::numberOf(const Column &column, const Cell &cell) const
 {
+    if (cell.isNumber())
+        return cell.number();
     switch (cell.kind) {
-    case CellKind::Integer:
-        return double(cell.integer);
-    case CellKind::Real:
-        return cell.real;
     case CellKind::Text: {
         bool ok = false;
         const double x = column.texts.at(cell.index).trimmed().toDouble(&ok);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -25,6 +26,9 @@ struct Cell {
     CellKind kind = CellKind::Null;
 
     Cell() : integer(0) {}
+    bool isNumber() const { return kind == CellKind::Integer || kind == CellKind::Real; }
+    bool isDate() const { return kind == CellKind::Date || kind == CellKind::DateTime; }
+    double number() const { return kind == CellKind::Real ? real : double(integer); } // for isNumber()
 };
 
 // The rows of a query held column by column in typed cells, each distinct text of a column
@@ -91,5 +95,7 @@ private:
 Cell ParseStoredDate(std::string_view utf8);
 // The stored text of a date cell.
 QString StoredDateText(const Cell &cell);
+// A date cell as a zone-free (UTC) date-time.
+QDateTime StoredDateTime(const Cell &cell);
 
 } // namespace db

@@ -9,15 +9,6 @@
 
 namespace db {
 
-namespace {
-
-bool isDate(CellKind kind)
-{
-    return kind == CellKind::Date || kind == CellKind::DateTime;
-}
-
-} // namespace
-
 std::vector<SortKey> SortKeys(const RowStore &rows, int column)
 {
     const int count = rows.rowCount();
@@ -40,7 +31,7 @@ std::vector<SortKey> SortKeys(const RowStore &rows, int column)
             break;
         default:
             key.group = 2;
-            if (!isDate(cell.kind))
+            if (!cell.isDate())
                 onlyDates = false;
             break;
         }
@@ -50,7 +41,7 @@ std::vector<SortKey> SortKeys(const RowStore &rows, int column)
         // bare day comes before the same day with a time, as its shorter text does.
         for (int r = 0; r < count; ++r) {
             const Cell &cell = rows.cell(r, column);
-            if (isDate(cell.kind))
+            if (cell.isDate())
                 keys[size_t(r)].number = double(cell.packed) * 2 + (cell.kind == CellKind::DateTime ? 1 : 0);
         }
         return keys;

@@ -108,13 +108,6 @@ QDateTime valueToDateTime(const QVariant &value, const QString &fieldName)
     return QDateTime(day, time, Qt::UTC);
 }
 
-QDateTime packedToDateTime(qint64 packed)
-{
-    const int second = int(packed % 100), minute = int(packed / 100 % 100), hour = int(packed / 10000 % 100);
-    packed /= 1000000;
-    return QDateTime(QDate(int(packed / 10000), int(packed / 100 % 100), int(packed % 100)), QTime(hour, minute, second), Qt::UTC);
-}
-
 QString dateTimeToText(const QDateTime &value)
 {
     return value.toString(QString::fromLatin1(kDateTimeFormat));

@@ -17,8 +17,6 @@ double valueToFloat(const QVariant &value, const QString &fieldName = QString())
 // Dates read as zone-free wall-clock values (Qt::UTC), so no local daylight-saving rule can
 // shift or refuse them.
 QDateTime valueToDateTime(const QVariant &value, const QString &fieldName = QString());
-// A date packed as yyyyMMddHHmmss, as the row store keeps it.
-QDateTime packedToDateTime(qint64 packed);
 
 // Dates are stored as text in this one form, so comparing with 'yyyy-MM-dd' bounds works;
 // the text is the value's own wall-clock reading, whatever time zone it carries.

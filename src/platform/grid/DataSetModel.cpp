@@ -246,11 +246,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         if (c.alignment)
             return QVariant::fromValue(c.alignment | (c.alignment & Qt::AlignVertical_Mask ? Qt::Alignment() : Qt::AlignVCenter));
         const int field = m_fieldIndex.at(column);
-        bool right = false;
-        if (c.keyList.isEmpty() && field >= 0 && row < m_dataSet->recordCount()) {
-            const db::CellKind kind = m_dataSet->rows().cell(row, field).kind;
-            right = kind == db::CellKind::Integer || kind == db::CellKind::Real;
-        }
+        const bool right = c.keyList.isEmpty() && field >= 0 && row < m_dataSet->recordCount()
+            && m_dataSet->rows().cell(row, field).isNumber();
         return QVariant::fromValue((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     default:

@@ -165,7 +165,7 @@ QString FormatStoredDate(const db::Cell &cell, const QString &pattern)
         const QString text = db::StoredDateText(cell);
         return cell.kind == db::CellKind::DateTime ? text : text + QStringLiteral(" 00:00:00");
     }
-    return db::packedToDateTime(cell.packed).toString(pattern);
+    return db::StoredDateTime(cell).toString(pattern);
 }
 
 QString FormatStoredValue(const db::RowStore &rows, int row, int column, const QString &pattern)
@@ -181,7 +181,7 @@ QString FormatStoredValue(const db::RowStore &rows, int row, int column, const Q
     case db::CellKind::Integer:
     case db::CellKind::Real:
         if (IsNumberFormat(pattern))
-            return FormatNumber(cell.kind == db::CellKind::Real ? cell.real : double(cell.integer), pattern);
+            return FormatNumber(cell.number(), pattern);
         break;
     case db::CellKind::Date:
     case db::CellKind::DateTime:
