@@ -319,17 +319,9 @@ bool TfrmBillInput::eventFilter(QObject *watched, QEvent *event)
 {
     // From the keyboard the pickers open with F4, Alt+Down, or Space in a box that only shows a
     // picked name; a double click does the same with the mouse.
-    if (event->type() == QEvent::KeyPress && OpensPicker(static_cast<QKeyEvent *>(event), watched == EditContractNo)) {
-        if (watched == EditCustType || watched == EditContractNo) {
-            EditCustTypeDblClick();
-            return true;
-        }
-        if (watched == EditDepart || watched == EditEmp) {
-            sbEmpClick();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    const bool opens = event->type() == QEvent::MouseButtonDblClick
+        || (event->type() == QEvent::KeyPress && OpensPicker(static_cast<QKeyEvent *>(event), watched == EditContractNo));
+    if (opens) {
         if (watched == EditCustType || watched == EditContractNo) {
             EditCustTypeDblClick();
             return true;

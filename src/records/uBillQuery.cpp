@@ -324,41 +324,32 @@ void TfrmBillQuery::cmdCloseClick()
     close();
 }
 
+bool TfrmBillQuery::openPickerOf(QObject *box)
+{
+    if (box == EditClass)
+        SpeedButton2Click();
+    else if (box == EditEmp)
+        SpeedButton1Click();
+    else if (box == EditCustType)
+        SpeedButton3Click();
+    else
+        return false;
+    return true;
+}
+
 bool TfrmBillQuery::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && OpensPicker(static_cast<QKeyEvent *>(event), true)) {
-        if (watched == EditClass) {
-            SpeedButton2Click();
-            return true;
-        }
-        if (watched == EditEmp) {
-            SpeedButton1Click();
-            return true;
-        }
-        if (watched == EditCustType) {
-            SpeedButton3Click();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+    const bool key = event->type() == QEvent::KeyPress;
+    // A double click, F4 or Alt+Down opens the box's picker; Enter in any filter box queries.
+    if ((event->type() == QEvent::MouseButtonDblClick || (key && OpensPicker(static_cast<QKeyEvent *>(event), true)))
+        && openPickerOf(watched))
+        return true;
+    if (key) {
+        const int pressed = static_cast<QKeyEvent *>(event)->key();
+        if ((pressed == Qt::Key_Return || pressed == Qt::Key_Enter)
             && (watched == EditClass || watched == EditEmp || watched == EditCustType || watched == EditContractNo
                 || watched == EditProvider || watched == EditPayStyle)) {
             cmdQueryClick();
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == EditClass) {
-            SpeedButton2Click();
-            return true;
-        }
-        if (watched == EditEmp) {
-            SpeedButton1Click();
-            return true;
-        }
-        if (watched == EditCustType) {
-            SpeedButton3Click();
             return true;
         }
     }

@@ -70,6 +70,8 @@ protected:
 
 private:
     void FormCreate();
+    // Opens the picker that belongs to a filter box; false for a box without one.
+    bool openPickerOf(QObject *box);
 };
 
 // Opens one more query window on the last 92 days; false (and no window) when the first
