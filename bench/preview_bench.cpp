@@ -16,24 +16,17 @@
 #include "platform/db/DbError.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/preview/GlimmerView.h"
-#include "platform/preview/TGlimmer.h"
 #include "reports/Preview.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <string>
 
 namespace {
 
-// The expense query window's columns.
+// Ten columns of the kinds the expense query window shows: a date, texts, an amount with a sum
+// footer, a count footer and a fixed footer text.
 QList<GridColumn> queryColumns()
 {
     return {

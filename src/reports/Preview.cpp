@@ -243,11 +243,11 @@ void TfrmPreview::FormShow()
 
 bool PreviewDBGrid(const QString &title, DBGridEh *grid, db::DataSet *dataSet)
 {
-    const auto form = std::make_unique<TfrmPreview>();
     if (!dataSet || !dataSet->active()) {
         Prompts::instance().message(QStringLiteral("无查询结果！"));
         return true;
     }
+    const auto form = std::make_unique<TfrmPreview>();
     form->ReadyData1(title, grid, dataSet);
     form->exec();
     return true;

@@ -98,10 +98,9 @@ void paintGlimmerPage(QPainter &painter, const GlimmerLayout &layout, int page, 
     const QPointF origin = layout.tableOrigin(info.part);
     const double rowHeight = layout.rowHeight();
     const double top = origin.y() + layout.headerRowCount() * rowHeight;
-    const int footerRow = glimmer.pDataRowCount();
     for (int i = 0; i < info.rowCount; ++i) {
         const int row = info.firstRow + i;
-        const bool isFooter = row == footerRow;
+        const bool isFooter = info.hasFooter && i == info.rowCount - 1;
         painter.setFont(isFooter ? footer : cells);
         for (const GlimmerLayout::Column &column : part.columns) {
             const QRectF rect = scaled(QRectF(origin.x() + column.x, top + i * rowHeight, column.width, rowHeight), k);
@@ -116,6 +115,20 @@ void paintGlimmerPage(QPainter &painter, const GlimmerLayout &layout, int page, 
     drawCellText(painter, QFontMetricsF(foot, painter.device()), scaled(layout.footRect(), k),
                  layout.pageNumberText(page), Qt::AlignHCenter, 0);
     painter.restore();
+}
+
+bool paintGlimmerPages(QPainter &painter, QPagedPaintDevice &device, const GlimmerLayout &layout, double unitsPerPoint,
+                       const GlimmerProgress &progress)
+{
+    const int total = layout.pageCount();
+    for (int page = 0; page < total; ++page) {
+        if (page > 0)
+            device.newPage();
+        paintGlimmerPage(painter, layout, page, unitsPerPoint);
+        if (progress && !progress(page + 1, total))
+            return false;
+    }
+    return true;
 }
 
 bool writeGlimmerPdf(const GlimmerLayout &layout, const QString &path, const GlimmerProgress &progress,
@@ -143,16 +156,10 @@ bool writeGlimmerPdf(const GlimmerLayout &layout, const QString &path, const Gli
             *error = QStringLiteral("PDF");
         return false;
     }
-    const int total = layout.pageCount();
-    for (int page = 0; page < total; ++page) {
-        if (page > 0)
-            writer.newPage();
-        paintGlimmerPage(painter, layout, page, Resolution / 72.0);
-        if (progress && !progress(page + 1, total)) {
-            painter.end();
-            file.cancelWriting();
-            return false;
-        }
+    if (!paintGlimmerPages(painter, writer, layout, Resolution / 72.0, progress)) {
+        painter.end();
+        file.cancelWriting();
+        return false;
     }
     painter.end();
     if (!file.commit()) {

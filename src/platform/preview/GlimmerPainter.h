@@ -5,6 +5,7 @@
 #include <functional>
 
 class GlimmerLayout;
+class QPagedPaintDevice;
 class QPainter;
 
 // Draws one page of a layout: caption, repeated heading with joined cells, the page's rows
@@ -15,6 +16,11 @@ void paintGlimmerPage(QPainter &painter, const GlimmerLayout &layout, int page, 
 
 // Called after each page with (pages done, pages in all); returning false cancels.
 using GlimmerProgress = std::function<bool(int done, int total)>;
+
+// Paints every page onto a paged device (a printer, a PDF writer) the painter is active on,
+// reporting after each page; false when `progress` cancelled.
+bool paintGlimmerPages(QPainter &painter, QPagedPaintDevice &device, const GlimmerLayout &layout, double unitsPerPoint,
+                       const GlimmerProgress &progress);
 
 // Writes every page to a PDF file. The file appears only when all pages are written: a cancel or
 // an error leaves any existing file at `path` untouched. `error` receives the reason of a failure.

@@ -21,11 +21,13 @@
 namespace {
 
 constexpr double ZoomStep = 1.25;
+// Beyond this many rows, printing and PDF show a progress dialog with a cancel button.
+constexpr int ProgressRowThreshold = 3000;
 
 // A progress dialog for long work, or none for a small table.
 std::unique_ptr<QProgressDialog> progressFor(const TGlimmer &glimmer, const QString &label, QWidget *parent)
 {
-    if (glimmer.pDataRowCount() <= GlimmerView::ProgressRowThreshold)
+    if (glimmer.pDataRowCount() <= ProgressRowThreshold)
         return nullptr;
     auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 100, parent);
     dialog->setWindowTitle(QStringLiteral("打印预览"));
@@ -36,9 +38,9 @@ std::unique_ptr<QProgressDialog> progressFor(const TGlimmer &glimmer, const QStr
 
 GlimmerProgress reporter(QProgressDialog *dialog)
 {
+    if (!dialog)
+        return {};
     return [dialog](int done, int total) {
-        if (!dialog)
-            return true;
         dialog->setMaximum(total);
         dialog->setValue(done);
         return !dialog->wasCanceled();
@@ -137,12 +139,19 @@ QAction *GlimmerView::addAction(const QString &name, const QString &text, bool c
 void GlimmerView::relayout()
 {
     m_pages->setPageLayout(nullptr);
-    m_glimmer->squeeze();
     m_layout = std::make_unique<GlimmerLayout>(*m_glimmer, m_setup);
     m_pages->setPageLayout(m_layout.get());
     m_pageCount->setText(QStringLiteral(" 共 %1 页 ").arg(m_layout->pageCount()));
     applyZoom();
     updateActions();
+}
+
+void GlimmerView::setupChanged()
+{
+    if (m_layout)
+        relayout(); // which updates the actions too
+    else
+        updateActions();
 }
 
 void GlimmerView::applyZoom()
@@ -211,17 +220,13 @@ void GlimmerView::setFacing(bool facing)
 void GlimmerView::setOrientation(QPageLayout::Orientation orientation)
 {
     m_setup.pageLayout.setOrientation(orientation);
-    if (m_layout)
-        relayout();
-    updateActions();
+    setupChanged();
 }
 
 void GlimmerView::setMode(GlimmerPageSetup::Mode mode)
 {
     m_setup.mode = mode;
-    if (m_layout)
-        relayout();
-    updateActions();
+    setupChanged();
 }
 
 void GlimmerView::printerSetup()
@@ -232,9 +237,7 @@ void GlimmerView::printerSetup()
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_setup.pageLayout = printer.pageLayout();
-    if (m_layout)
-        relayout();
-    updateActions();
+    setupChanged();
 }
 
 void GlimmerView::print()
@@ -252,16 +255,9 @@ void GlimmerView::print()
     }
     const std::unique_ptr<QProgressDialog> dialog = progressFor(*m_glimmer, QStringLiteral("正在打印…"), this);
     const GlimmerProgress progress = reporter(dialog.get());
-    const double unitsPerPoint = printer.resolution() / 72.0;
-    const int total = m_layout->pageCount();
-    for (int page = 0; page < total; ++page) {
-        if (page > 0)
-            printer.newPage();
-        paintGlimmerPage(painter, *m_layout, page, unitsPerPoint);
-        if (!progress(page + 1, total)) {
-            printer.abort();
-            return;
-        }
+    if (!paintGlimmerPages(painter, printer, *m_layout, printer.resolution() / 72.0, progress)) {
+        printer.abort();
+        return;
     }
     painter.end();
 }

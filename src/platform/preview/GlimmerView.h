@@ -24,9 +24,6 @@ public:
     GlimmerPages *pages() const { return m_pages; }
     const GlimmerPageSetup &pageSetup() const { return m_setup; }
 
-    // Beyond this many rows, printing and PDF show a progress dialog with a cancel button.
-    static constexpr int ProgressRowThreshold = 3000;
-
 public slots:
     void relayout();
     void printerSetup();
@@ -51,6 +48,7 @@ private:
     enum class ZoomMode { FitWidth, FitPage, Fixed };
     QAction *addAction(const QString &name, const QString &text, bool checkable = false);
     void applyZoom();
+    void setupChanged(); // paper or column mode changed
     void updateActions();
 
     TGlimmer *m_glimmer;

@@ -8,8 +8,7 @@ TGlimmer::~TGlimmer() = default;
 
 void TGlimmer::setPColCount(int value)
 {
-    m_colCount = std::max(0, value);
-    m_columns.resize(m_colCount);
+    m_columns.resize(std::max(0, value));
 }
 
 void TGlimmer::setPHeaderRowCount(int value)
@@ -27,7 +26,14 @@ void TGlimmer::setPActive(bool value)
     if (m_active == value)
         return;
     m_active = value;
+    if (value)
+        squeeze(); // the table is complete now
     emit activeChanged(value);
+}
+
+const TGlimmer::Column *TGlimmer::column(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? &m_columns[index] : nullptr;
 }
 
 TGlimmer::Column *TGlimmer::column(int index)
@@ -82,23 +88,23 @@ void TGlimmer::FinishAlignGrid() {}
 
 int TGlimmer::colWidth(int column) const
 {
-    return column >= 0 && column < m_columns.size() ? m_columns.at(column).width : 0;
+    const Column *c = this->column(column);
+    return c ? c->width : 0;
 }
 
 int TGlimmer::colAlign(int column) const
 {
-    return column >= 0 && column < m_columns.size() ? m_columns.at(column).align : 0;
+    const Column *c = this->column(column);
+    return c ? c->align : 0;
 }
 
 QString TGlimmer::cellText(int column, int row) const
 {
-    if (column < 0 || column >= m_columns.size())
+    const Column *c = this->column(column);
+    if (!c || row < 0 || size_t(row) >= c->cells.size())
         return QString();
-    const Column &c = m_columns.at(column);
-    if (row < 0 || size_t(row) >= c.cells.size())
-        return QString();
-    const Slice slice = c.cells[size_t(row)];
-    return QString(reinterpret_cast<const QChar *>(c.text.data() + slice.start), qsizetype(slice.length));
+    const Slice slice = c->cells[size_t(row)];
+    return QString(reinterpret_cast<const QChar *>(c->text.data() + slice.start), qsizetype(slice.length));
 }
 
 void TGlimmer::squeeze()
@@ -111,5 +117,6 @@ void TGlimmer::squeeze()
 
 QString TGlimmer::titleText(int column, int row) const
 {
-    return column >= 0 && column < m_columns.size() ? m_columns.at(column).titles.value(row) : QString();
+    const Column *c = this->column(column);
+    return c ? c->titles.value(row) : QString();
 }

@@ -30,7 +30,7 @@ public:
     int pPrintType() const { return m_printType; }
     int pRowHeight() const { return m_rowHeight; }
     QString pCaption() const { return m_caption; }
-    int pColCount() const { return m_colCount; }
+    int pColCount() const { return int(m_columns.size()); }
     int pHeaderRowCount() const { return m_headerRowCount; }
     int pDataRowCount() const { return m_dataRowCount; }
     int pCountRowCount() const { return m_countRowCount; }
@@ -61,7 +61,7 @@ public:
     QString titleText(int column, int row) const;
     bool hasFooterRow() const { return m_footerWritten; }
     // Releases the spare capacity of the cell buffers once the table is complete.
-    void squeeze();
+    void squeeze(); // gives back what the buffers reserved; done when the table is activated
 
 signals:
     void activeChanged(bool active);
@@ -83,11 +83,11 @@ private:
         std::vector<Slice> cells; // data rows, then the footer row
     };
     Column *column(int index);
+    const Column *column(int index) const;
 
     int m_printType = 0;
     int m_rowHeight = 16;
     QString m_caption;
-    int m_colCount = 0;
     int m_headerRowCount = 1;
     int m_dataRowCount = 0;
     int m_countRowCount = 0;
