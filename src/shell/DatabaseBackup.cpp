@@ -5,7 +5,7 @@
 #include "platform/db/DbError.h"
 #include "shell/AppPath.h"
 #include "shell/ShellMessages.h"
-#include "shell/uPub.h"
+#include "platform/FileError.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The widget-free routines both programs share: amount-box cleaning, list look-up, file copy,
-// and program and browser start. Linked without Qt Widgets, as the updater links them.
+// and program and browser start. Linked without Qt Widgets, as the widget-free updater will be.
 #include "FakeOs.h"
 #include "platform/CopyFileTo.h"
 #include "platform/FileError.h"

@@ -14,12 +14,6 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Excel's serial number of a moment: days since 1899-12-30, the time as a fraction.
-double serial(QDate date, QTime time)
-{
-    return QDate(1899, 12, 30).daysTo(date) + time.msecsSinceStartOfDay() / 86400000.0;
-}
-
 } // namespace
 
 class TestWorkbook : public QObject {
@@ -67,9 +61,9 @@ private slots:
         QTest::newRow("amount shown with two decimals") << "D2" << false << "1234.5" << "0.00";
         QTest::newRow("negative amount keeps its decimals") << "D3" << false << "-0.125" << "0.00";
         QTest::newRow("date-time as a date number")
-            << "E2" << false << QString::number(serial(QDate(2026, 12, 12), QTime(16, 30, 5)), 'g', 15)
+            << "E2" << false << QString::number(ExcelSerial(QDate(2026, 12, 12), QTime(16, 30, 5)), 'g', 15)
             << "yyyy-mm-dd hh:mm:ss";
-        QTest::newRow("date without time") << "E3" << false << QString::number(serial(QDate(2000, 2, 29), QTime(0, 0)))
+        QTest::newRow("date without time") << "E3" << false << QString::number(ExcelSerial(QDate(2000, 2, 29), QTime(0, 0)))
                                            << "yyyy-mm-dd hh:mm:ss";
         QTest::newRow("markup characters survive") << "F3" << true << "a & <b> \"c\"" << "";
     }
@@ -111,7 +105,7 @@ private slots:
         QVERIFY2(xml.contains("<v>12.5</v>"), xml.constData());
         QVERIFY(xml.contains("<v>-1234.5</v>"));
         QVERIFY(!xml.contains("0,7"));
-        QCOMPARE(SheetReadBack(book).cell(QStringLiteral("C1")).value.toDouble(), serial(QDate(2026, 12, 12), QTime(16, 30)));
+        QCOMPARE(SheetReadBack(book).cell(QStringLiteral("C1")).value.toDouble(), ExcelSerial(QDate(2026, 12, 12), QTime(16, 30)));
     }
 
     void emptyCellsAreLeftOut()

@@ -10,7 +10,7 @@
 #include "shell/AppPath.h"
 #include "shell/DatabaseBackup.h"
 #include "shell/schema/DatabaseScript.h"
-#include "shell/uPub.h"
+#include "platform/FileError.h"
 
 #include <QDate>
 #include <QDir>

@@ -23,12 +23,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("费用单据查询");
 
-// Excel's serial number of a moment: days since 1899-12-30, the time as a fraction.
-double serial(QDate date, QTime time = QTime(0, 0))
-{
-    return QDate(1899, 12, 30).daysTo(date) + time.msecsSinceStartOfDay() / 86400000.0;
-}
-
 // A window with a grid over a small table: a text code with leading zeros, a hidden column in
 // the middle, a real, an integer, a date-time and a text, with NULLs in between.
 class GridScene {
@@ -104,11 +98,11 @@ private slots:
         QTest::newRow("chinese text") << "E3" << true << "备注" << "";
         QTest::newRow("eight-digit code keeps its zeros") << "A4" << true << "00010001" << "";
         QTest::newRow("integer as a number") << "C4" << false << "7" << "";
-        QTest::newRow("date as a date cell") << "D4" << false << QString::number(serial(QDate(2026, 1, 2))) << dateFormat;
+        QTest::newRow("date as a date cell") << "D4" << false << QString::number(ExcelSerial(QDate(2026, 1, 2))) << dateFormat;
         QTest::newRow("code keeps its zeros") << "A5" << true << "00123" << "";
         QTest::newRow("real with all its decimals, no display format") << "B5" << false << "12.5" << "";
         QTest::newRow("date-time as a date cell")
-            << "D5" << false << QString::number(serial(QDate(2026, 12, 12), QTime(16, 30, 5)), 'g', 15) << dateFormat;
+            << "D5" << false << QString::number(ExcelSerial(QDate(2026, 12, 12), QTime(16, 30, 5)), 'g', 15) << dateFormat;
     }
     void gridSheetCells()
     {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +19,12 @@ struct SheetCell {
     QString numberFormat; // "" for General
     bool isText() const { return type == QLatin1String("s") || type == QLatin1String("inlineStr") || type == QLatin1String("str"); }
 };
+
+// Excel's serial number of a moment: days since 1899-12-30, the time as a fraction.
+inline double ExcelSerial(QDate date, QTime time = QTime(0, 0))
+{
+    return QDate(1899, 12, 30).daysTo(date) + time.msecsSinceStartOfDay() / 86400000.0;
+}
 
 class SheetReadBack {
 public:

@@ -7,7 +7,6 @@
 #include <unicode/uversion.h>
 
 #include <algorithm>
-#include <compare>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,14 +61,6 @@ const UChar *units(const QString &text)
     return reinterpret_cast<const UChar *>(text.constData());
 }
 
-// The fixed order of texts the collator finds equal: UTF-16 code units, as the key spells them.
-int compareUnits(const QString &a, const QString &b)
-{
-    const auto c = std::lexicographical_compare_three_way(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                                                          [](QChar x, QChar y) { return x.unicode() <=> y.unicode(); });
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 } // namespace
 
 int CompareByName(const QString &a, const QString &b)
@@ -77,7 +68,9 @@ int CompareByName(const QString &a, const QString &b)
     const UCollationResult r = ucol_strcoll(collator(), units(a), int32_t(a.size()), units(b), int32_t(b.size()));
     if (r != UCOL_EQUAL)
         return r == UCOL_LESS ? -1 : 1;
-    return compareUnits(a, b);
+    // The fixed order of texts the collator finds equal: UTF-16 code units, as the key spells them.
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return (c > 0) - (c < 0);
 }
 
 QByteArray NameSortKey(const QString &text)

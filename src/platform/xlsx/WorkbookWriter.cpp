@@ -1,13 +1,11 @@
 #include "WorkbookWriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <clocale>
 #include <cmath>
 #include <locale.h>
 

@@ -25,7 +25,6 @@ public:
     WorkbookWriter(const WorkbookWriter &) = delete;
     WorkbookWriter &operator=(const WorkbookWriter &) = delete;
 
-    QString path() const { return m_path; }
     bool ok() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
 
