@@ -6,4 +6,3 @@
 
 inline const QString kExpenseCategoriesCaption = QStringLiteral("费用类别");
 inline const QString kConfirmCaption = QStringLiteral("确认");
-inline const QString kPlainCancelCaption = QStringLiteral("取消");

@@ -47,8 +47,12 @@ QString EmployeeFuncSql(const QString &employeeCode)
 
 QString FormulaLookupSql(const QString &funcCode, const QString &custCode)
 {
-    return QStringLiteral("Select Formula from TFormula Where FuncCode=") + QuotedStr(funcCode)
-        + QStringLiteral(" And CustTypeCode=") + QuotedStr(custCode);
+    return QStringLiteral("Select Formula from TFormula Where ") + FormulaPairCondition(funcCode, custCode);
+}
+
+QString FormulaPairCondition(const QString &funcCode, const QString &custCode)
+{
+    return QStringLiteral("FuncCode=") + QuotedStr(funcCode) + QStringLiteral(" And CustTypeCode=") + QuotedStr(custCode);
 }
 
 QString SqlDay(const QDate &date)

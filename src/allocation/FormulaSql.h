@@ -12,6 +12,8 @@ QString SumDTokenSql(const QString &departCode);
 QString SumFTokenSql(const QString &funcCode);
 QString EmployeeFuncSql(const QString &employeeCode);
 QString FormulaLookupSql(const QString &funcCode, const QString &custCode);
+// The condition that picks the one formula row of a position and a category.
+QString FormulaPairCondition(const QString &funcCode, const QString &custCode);
 
 // A day as the statements write it: yyyy-MM-dd.
 QString SqlDay(const QDate &date);

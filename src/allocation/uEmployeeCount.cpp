@@ -1,6 +1,7 @@
 #include "allocation/uEmployeeCount.h"
 
 #include "allocation/AllocationMessages.h"
+#include "shell/ShellMessages.h"
 #include "allocation/TokenText.h"
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryItem.h"
@@ -46,7 +47,6 @@ TfrmEmployeeCount::TfrmEmployeeCount(QWidget *parent)
         GridColumn(QStringLiteral("FuncCode"), kFuncCodeCaption, 73),
         GridColumn(QStringLiteral("FuncName"), kFuncNameCaption, 156),
     });
-    dsQuery->setCommandText(QStringLiteral("select * from TFunc"));
     DBGridEh1->setDataSet(dsQuery);
     DBGridEh1->viewport()->installEventFilter(this);
     auto *right = new QVBoxLayout(GroupBox2);

@@ -1,6 +1,7 @@
 #include "allocation/uFormulaDgn.h"
 
 #include "allocation/AllocationMessages.h"
+#include "allocation/FormulaSql.h"
 #include "allocation/uFormulaEdit.h"
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryItem.h"
@@ -26,16 +27,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QString formulaSql(const QString &select, const QString &funcCode, const QString &custTypeCode)
-{
-    return select + QStringLiteral(" FuncCode=") + QuotedStr(funcCode) + QStringLiteral(" And CustTypeCode=")
-        + QuotedStr(custTypeCode);
-}
-
-} // namespace
-
 TfrmFormulaDgn::TfrmFormulaDgn(QWidget *parent)
     : QWidget(parent),
       dsQuery(new db::DataSet(DM->ADOConnection1, this)),
@@ -54,7 +45,6 @@ TfrmFormulaDgn::TfrmFormulaDgn(QWidget *parent)
         GridColumn(QStringLiteral("FuncName"), kFuncNameCaption, 96),
     });
     DBGridEh1->setRowIndicator(true);
-    dsQuery->setCommandText(QStringLiteral("select * from TFunc"));
     DBGridEh1->setDataSet(dsQuery);
     auto *left = new QVBoxLayout(GroupBox1);
     left->setContentsMargins(4, 4, 4, 4);
@@ -157,9 +147,8 @@ void TfrmFormulaDgn::Readyformula()
                      + QStringLiteral(",费用=") + TreeNodePath(category));
     try {
         dstemp->close();
-        dstemp->setCommandText(formulaSql(QStringLiteral("Select * from TFormula Where"),
-                                          dsQuery->fieldByName(QStringLiteral("FuncCode")).asString(),
-                                          PayloadOf(category)->TypeCode));
+        dstemp->setCommandText(
+            FormulaLookupSql(dsQuery->fieldByName(QStringLiteral("FuncCode")).asString(), PayloadOf(category)->TypeCode));
         dstemp->open();
         EditFormula->setPlainText(dstemp->isEmpty() ? QString()
                                                     : dstemp->fieldByName(QStringLiteral("Formula")).asString());
@@ -193,7 +182,7 @@ void TfrmFormulaDgn::cmdRegClick()
     const QString custTypeCode = PayloadOf(category)->TypeCode;
     if (OpenFormulaEditor(funcCode, custTypeCode, GroupF->title()))
         EditFormula->setPlainText(
-            DM->GetDataBySQL(formulaSql(QStringLiteral("select Formula from TFormula where"), funcCode, custTypeCode)));
+            DM->GetDataBySQL(FormulaLookupSql(funcCode, custTypeCode)));
 }
 
 void TfrmFormulaDgn::cmdCloseClick()

@@ -1,6 +1,9 @@
 #include "allocation/uFormulaEdit.h"
 
+#include "allocation/FormulaSql.h"
+
 #include "allocation/AllocationMessages.h"
+#include "shell/ShellMessages.h"
 #include "allocation/uEmployeeCount.h"
 #include "allocation/uMoneyCount.h"
 #include "masterdata/Buttons.h"
@@ -104,8 +107,7 @@ bool TfrmFormulaEdit::ReadyData()
 {
     try {
         dsQuery->close();
-        dsQuery->setCommandText(QStringLiteral("Select * from TFormula Where FuncCode=") + QuotedStr(FuncCode)
-                                + QStringLiteral(" And CustTypeCode=") + QuotedStr(CustTypeCode));
+        dsQuery->setCommandText(QStringLiteral("Select * from TFormula Where ") + FormulaPairCondition(FuncCode, CustTypeCode));
         dsQuery->open();
         if (dsQuery->isEmpty())
             dsQuery->append(); // stored only by 保存

@@ -1,6 +1,7 @@
 #include "allocation/uMoneyCount.h"
 
 #include "allocation/AllocationMessages.h"
+#include "shell/ShellMessages.h"
 #include "allocation/TokenText.h"
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryItem.h"
@@ -22,21 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The node after `item` in view order, expanded or not; nullptr after the last.
-QTreeWidgetItem *nextNode(QTreeWidgetItem *item)
-{
-    if (item->childCount() > 0)
-        return item->child(0);
-    for (; item; item = item->parent()) {
-        QTreeWidgetItem *parent = item->parent();
-        const int count = parent ? parent->childCount() : item->treeWidget()->topLevelItemCount();
-        const int index = parent ? parent->indexOfChild(item) : item->treeWidget()->indexOfTopLevelItem(item);
-        if (index + 1 < count)
-            return parent ? parent->child(index + 1) : item->treeWidget()->topLevelItem(index + 1);
-    }
-    return nullptr;
-}
 
 // A node above `item` carries the same code: expanding it again would repeat forever.
 bool codeAbove(const QTreeWidgetItem *item, const QString &code)
@@ -151,8 +137,8 @@ void TfrmMoneyCount::addEmployees()
     const QIcon icon = TreeIcon(LookIcon::TreeEmployee);
     // Employee nodes are walked too: an employee whose code is also a department's code
     // lists that department's employees below himself.
-    for (QTreeWidgetItem *node = TreeView1->topLevelItemCount() ? TreeView1->topLevelItem(0) : nullptr; node;
-         node = nextNode(node)) {
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        QTreeWidgetItem *node = *it;
         const QString code = PayloadOf(node)->TypeCode;
         if (code.isEmpty() || codeAbove(node, code))
             continue;

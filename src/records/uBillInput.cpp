@@ -91,7 +91,7 @@ TfrmBillInput::TfrmBillInput(QWidget *parent)
     EditDesp->setObjectName(QStringLiteral("EditDesp"));
     EditDesp->setTabChangesFocus(true);
     cmdReg = MakeButton(this, "cmdReg", QStringLiteral("保存"));
-    cmdClose = MakeButton(this, "cmdClose", QStringLiteral("取消"));
+    cmdClose = MakeButton(this, "cmdClose", kPlainCancelCaption);
     sbCustType = new QToolButton(this);
     sbCustType->setObjectName(QStringLiteral("sbCustType"));
     sbCustType->setText(QStringLiteral("…"));

@@ -12,3 +12,4 @@ inline const QString kRebuildCaption = QStringLiteral("系统重建"); // menu i
 inline const QString kExitCaption = QStringLiteral("退出(&X)");
 inline const QString kCloseCaption = QStringLiteral("关闭(&X)");
 inline const QString kCancelCaption = QStringLiteral("取消(&X)");
+inline const QString kPlainCancelCaption = QStringLiteral("取消"); // without a shortcut

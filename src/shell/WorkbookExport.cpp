@@ -2,6 +2,7 @@
 
 #include "platform/Prompts.h"
 #include "platform/os/Os.h"
+#include "shell/ShellMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ bool RunWorkbookExport(const QString &name, QWidget *parent, int rows,
     std::unique_ptr<QProgressDialog> dialog;
     ExportProgress progress;
     if (rows > kExportProgressRows) {
-        dialog = std::make_unique<QProgressDialog>(kExportProgress, QStringLiteral("取消"), 0, rows, parent);
+        dialog = std::make_unique<QProgressDialog>(kExportProgress, kPlainCancelCaption, 0, rows, parent);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);
         dialog->setAutoClose(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DmFixture.h"
+#include "TreeShape.h"
 
 #include "masterdata/CategoryItem.h"
 #include "masterdata/CategoryTable.h"
@@ -30,26 +31,6 @@ inline bool AddEmployee(DmFixture &fx, const QString &code, const QString &name,
 inline bool AddFunc(DmFixture &fx, const QString &code, const QString &name)
 {
     return fx.exec(QStringLiteral("Insert into TFunc (FuncCode,FuncName) Values(%1,%2)").arg(QuotedStr(code), QuotedStr(name)));
-}
-
-// The first node in view order with this caption, or nullptr.
-inline QTreeWidgetItem *NodeNamed(QTreeWidget *tree, const QString &name)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->text(0) == name)
-            return *it;
-    return nullptr;
-}
-
-// The view as lines "name code", indented two spaces per level, in view order.
-inline QStringList ViewShape(QTreeWidget *tree)
-{
-    QStringList lines;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const GoodsClass *data = PayloadOf(*it);
-        lines << QString(ViewLevel(*it) * 2, u' ') + (*it)->text(0) + u' ' + (data ? data->TypeCode : QString());
-    }
-    return lines;
 }
 
 // Clicks a node with the mouse, as the user does (its parents are opened first).

@@ -81,7 +81,7 @@ void TestFormulaDgn::opened()
     QCOMPARE(w.form.windowTitle(), QStringLiteral("公式定义"));
     QCOMPARE(w.form.DBGridEh1->dataSet()->commandText(), QStringLiteral("Select * from TFunc Order by FuncCode"));
     QCOMPARE(w.form.DBGridEh1->displayText(0, w.form.DBGridEh1->columnIndex("FuncName")), QStringLiteral("经理"));
-    QCOMPARE(ViewShape(w.form.Tree), (QStringList{"差旅费 0002", "管理费用 0001", "  办公费 00010001"}));
+    QCOMPARE(TreeShape(w.form.Tree), (QStringList{"差旅费 0002", "管理费用 0001", "  办公费 00010001"}));
     // The first category is selected, yet nothing is shown until the user moves or clicks.
     QVERIFY(SelectedNode(w.form.Tree) == w.form.Tree->topLevelItem(0));
     QCOMPARE(w.caption(), kStart);
@@ -118,7 +118,7 @@ void TestFormulaDgn::pairCaption()
         if (step.startsWith("row:"))
             w.moveTo(step.mid(4).toInt());
         else
-            ClickNode(w.form.Tree, NodeNamed(w.form.Tree, step.mid(5)));
+            ClickNode(w.form.Tree, ItemNamed(w.form.Tree, step.mid(5)));
     }
     QCOMPARE(w.caption(), caption);
     QCOMPARE(w.memo(), memo);
@@ -174,7 +174,7 @@ void TestFormulaDgn::editorRuns()
     fill(fx);
     Window w;
     QVERIFY(w.open());
-    ClickNode(w.form.Tree, NodeNamed(w.form.Tree, "办公费"));
+    ClickNode(w.form.Tree, ItemNamed(w.form.Tree, "办公费"));
     QCOMPARE(w.caption(), kManagerOffice);
     QString shown;
     const QString title = DriveModal<TfrmFormulaEdit>([&] { w.form.cmdReg->click(); },
@@ -204,7 +204,7 @@ void TestFormulaDgn::editorReadFailure()
     fill(fx);
     Window w;
     QVERIFY(w.open());
-    ClickNode(w.form.Tree, NodeNamed(w.form.Tree, "办公费"));
+    ClickNode(w.form.Tree, ItemNamed(w.form.Tree, "办公费"));
     QVERIFY(fx.exec("Alter table TFormula rename to TFormulaGone"));
     ModalDriver driver;
     driver.whenOpens();
@@ -256,7 +256,7 @@ void TestFormulaDgn::severalFromTheMenu()
     QVERIFY(first && second && first != second);
     QCOMPARE(subs.at(0)->windowTitle(), QStringLiteral("公式定义"));
     // The demonstration company's formulas show at once.
-    ClickNode(second->Tree, NodeNamed(second->Tree, "餐费"));
+    ClickNode(second->Tree, ItemNamed(second->Tree, "餐费"));
     QCOMPARE(second->GroupF->title(), QStringLiteral("公式>> 职位=总经理,费用=业务招待费\\餐费\\"));
     QCOMPARE(second->EditFormula->toPlainText(), QStringLiteral("{COUNT 0001:总经办\\ 00030001:业务招待费\\餐费\\}"));
 

@@ -272,10 +272,10 @@ void TestFormulaEdit::pickedTokens()
         [&](QDialog *picker) {
             if (pick) {
                 if (auto *money = qobject_cast<TfrmMoneyCount *>(picker)) {
-                    ClickNode(money->TreeView1, NodeNamed(money->TreeView1, "行政部"));
-                    ClickNode(money->Tree, NodeNamed(money->Tree, "办公费"));
+                    ClickNode(money->TreeView1, ItemNamed(money->TreeView1, "行政部"));
+                    ClickNode(money->Tree, ItemNamed(money->Tree, "办公费"));
                 } else if (auto *heads = qobject_cast<TfrmEmployeeCount *>(picker)) {
-                    ClickNode(heads->Tree, NodeNamed(heads->Tree, "行政部"));
+                    ClickNode(heads->Tree, ItemNamed(heads->Tree, "行政部"));
                 }
             }
             picker->findChild<QPushButton *>(confirm ? "cmdReg" : "cmdClose")->click();

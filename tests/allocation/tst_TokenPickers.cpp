@@ -71,7 +71,7 @@ void TestTokenPickers::headcountTree()
     QVERIFY(form.ReadyData());
     QVERIFY(form.ReadyFunc());
     // The level-2 department hangs directly under its top department, carrying its own code.
-    QCOMPARE(ViewShape(form.Tree),
+    QCOMPARE(TreeShape(form.Tree),
              (QStringList{"销售部 0002", "行政部 0001", "  车队 00010001", "  一车队 000100010001"}));
     QVERIFY(form.Tree->topLevelItem(0)->isSelected());
     QCOMPARE(form.DBGridEh1->dataSet()->recordCount(), 2);
@@ -87,14 +87,14 @@ void TestTokenPickers::headcountTokens()
     QVERIFY(form.ReadyData() && form.ReadyFunc());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ClickNode(form.Tree, NodeNamed(form.Tree, "行政部"));
+    ClickNode(form.Tree, ItemNamed(form.Tree, "行政部"));
     QCOMPARE(editText(form), QStringLiteral("{SUM_D 0001:行政部}"));
-    ClickNode(form.Tree, NodeNamed(form.Tree, "一车队"));
+    ClickNode(form.Tree, ItemNamed(form.Tree, "一车队"));
     QCOMPARE(editText(form), QStringLiteral("{SUM_D 000100010001:一车队}"));
     // The grid after the tree, then the tree again: the last click decides.
     ClickCell(form.DBGridEh1, 1, form.DBGridEh1->columnIndex("FuncName"));
     QCOMPARE(editText(form), QStringLiteral("{SUM_F 02:司机}"));
-    ClickNode(form.Tree, NodeNamed(form.Tree, "一车队"));
+    ClickNode(form.Tree, ItemNamed(form.Tree, "一车队"));
     QCOMPARE(editText(form), QStringLiteral("{SUM_D 000100010001:一车队}"));
     ClickCell(form.DBGridEh1, 0, form.DBGridEh1->columnIndex("FuncCode"));
     QCOMPARE(editText(form), QStringLiteral("{SUM_F 01:经理}"));
@@ -123,7 +123,7 @@ void TestTokenPickers::headcountConfirmAndCancel()
     const QString title = DriveModal<TfrmEmployeeCount>([&] { picked = PickEmployeeCount(); },
                                                         [&](TfrmEmployeeCount *form) {
                                                             if (clickTree)
-                                                                ClickNode(form->Tree, NodeNamed(form->Tree, "销售部"));
+                                                                ClickNode(form->Tree, ItemNamed(form->Tree, "销售部"));
                                                             if (button == "escape")
                                                                 QTest::keyClick(form, Qt::Key_Escape);
                                                             else
@@ -163,12 +163,12 @@ void TestTokenPickers::moneyTrees()
     QVERIFY(form.ReadyData1());
     // Every level of both trees; employees of every status among the sub-departments, by name
     // in pinyin order (王 wang before 一 yi).
-    QCOMPARE(ViewShape(form.TreeView1),
+    QCOMPARE(TreeShape(form.TreeView1),
              (QStringList{"销售部 0002", "行政部 0001", "  车队 00010001", "    王五 000100010001",
                           "    一车队 000100010001", "  李四 00010003", "  张三 00010002"}));
-    QCOMPARE(ViewShape(form.Tree), (QStringList{"办公费 0002", "管理费用 0001", "  差旅费 00010001"}));
-    QCOMPARE(PayloadOf(NodeNamed(form.TreeView1, "车队"))->ID, -1);
-    const GoodsClass *li = PayloadOf(NodeNamed(form.TreeView1, "李四"));
+    QCOMPARE(TreeShape(form.Tree), (QStringList{"办公费 0002", "管理费用 0001", "  差旅费 00010001"}));
+    QCOMPARE(PayloadOf(ItemNamed(form.TreeView1, "车队"))->ID, -1);
+    const GoodsClass *li = PayloadOf(ItemNamed(form.TreeView1, "李四"));
     QVERIFY(li->ID >= 0);
     QCOMPARE(li->ID, fx.value("select ID from TEmployee where UserName='李四'").toInt());
     QCOMPARE(li->ParTypeCode, QString());
@@ -206,8 +206,8 @@ void TestTokenPickers::moneyTokens()
     QVERIFY(form.ReadyData() && form.ReadyData1());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ClickNode(form.TreeView1, NodeNamed(form.TreeView1, who));
-    ClickNode(form.Tree, NodeNamed(form.Tree, what));
+    ClickNode(form.TreeView1, ItemNamed(form.TreeView1, who));
+    ClickNode(form.Tree, ItemNamed(form.Tree, what));
     QCOMPARE(editText(form), token);
     QCOMPARE(form.GetFu(), token);
 }
@@ -222,15 +222,15 @@ void TestTokenPickers::moneyNeedsBothTrees()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.EditCountFor->setText("stale");
-    ClickNode(form.TreeView1, NodeNamed(form.TreeView1, "行政部"));
+    ClickNode(form.TreeView1, ItemNamed(form.TreeView1, "行政部"));
     QCOMPARE(editText(form), QString()); // no category yet
-    ClickNode(form.Tree, NodeNamed(form.Tree, "办公费"));
+    ClickNode(form.Tree, ItemNamed(form.Tree, "办公费"));
     QCOMPARE(editText(form), QStringLiteral("{COUNT 0001:行政部\\ 0002:办公费\\}"));
     // Category first, then the department, works as well.
     form.TreeView1->clearSelection();
     form.TreeView1Click();
     QCOMPARE(editText(form), QString());
-    ClickNode(form.TreeView1, NodeNamed(form.TreeView1, "销售部"));
+    ClickNode(form.TreeView1, ItemNamed(form.TreeView1, "销售部"));
     QCOMPARE(editText(form), QStringLiteral("{COUNT 0002:销售部\\ 0002:办公费\\}"));
 }
 
@@ -246,7 +246,7 @@ void TestTokenPickers::employeeCodeOfADepartment()
     TfrmMoneyCount form;
     QVERIFY(form.ReadyData() && form.ReadyData1());
     // 赵六 lists the employees of 车队; 钱七 would list his own department again and again.
-    QCOMPARE(ViewShape(form.TreeView1),
+    QCOMPARE(TreeShape(form.TreeView1),
              (QStringList{"行政部 0001", "  车队 00010001", "    王五 000100010001", "  钱七 0001",
                           "  赵六 00010001", "    王五 000100010001"}));
 }
@@ -273,8 +273,8 @@ void TestTokenPickers::pickMoneyCount()
     const QString title = DriveModal<TfrmMoneyCount>([&] { picked = PickMoneyCount(); },
                                                      [&](TfrmMoneyCount *form) {
                                                          if (pick) {
-                                                             ClickNode(form->TreeView1, NodeNamed(form->TreeView1, "张三"));
-                                                             ClickNode(form->Tree, NodeNamed(form->Tree, "办公费"));
+                                                             ClickNode(form->TreeView1, ItemNamed(form->TreeView1, "张三"));
+                                                             ClickNode(form->Tree, ItemNamed(form->Tree, "办公费"));
                                                          }
                                                          form->findChild<QPushButton *>(button)->click();
                                                      });
@@ -322,7 +322,7 @@ void TestTokenPickers::labelsReadBack()
     QCOMPARE(codes.first, QStringLiteral("0001"));
     QCOMPARE(codes.second, QStringLiteral("00030002"));
 
-    money.TreeView1->setCurrentItem(NodeNamed(money.TreeView1, employee));
+    money.TreeView1->setCurrentItem(ItemNamed(money.TreeView1, employee));
     const QString countEmp = money.GetFu();
     QVERIFY(countEmp.startsWith(TokenKeyword(FormulaToken::CountEmp)));
     QCOMPARE(countEmp.indexOf(u'}'), countEmp.size() - 1);

@@ -9,7 +9,7 @@
 #include "platform/db/DataSet.h"
 #include "records/uBillInput.h"
 
-#include "../masterdata/TreeShape.h"
+#include "TreeShape.h"
 
 #include <QComboBox>
 #include <QDateEdit>
