@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/grid/StringTable.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+// The two cross tables of the statistics window, computed without a window: the layout (header
+// rows and columns read from the trees), the basic table (expense sums per category and
+// department or employee) and the allocation table (each employee's formula per category).
+// The window, the report command and the tests share it. Everything here runs on the thread
+// that owns `connection`; nothing is shown.
+
+// One header node: a category row, or a department or employee column.
+struct CountHeader {
+    QString code;  // TypeCode of the category or department, Code of the employee
+    QString title; // "+ " or "--" followed by the name
+    int depth = 0; // 0 for the top level
+};
+
+struct CountLayout {
+    int fixedRows = 0;
+    int fixedColumns = 0;
+    bool hideRow0 = false;    // the code row
+    bool hideColumn0 = false; // the code column
+    QVector<CountHeader> rows;    // expense categories, depth-first
+    QVector<CountHeader> columns; // departments and active employees, depth-first
+
+    int rowCount() const { return fixedRows + int(rows.size()); }
+    int columnCount() const { return fixedColumns + int(columns.size()); }
+};
+
+enum class CountLayoutOutcome {
+    Ok,
+    SizingFailed,     // a sizing query whose failure ends the build (no message)
+    CategoryTreeFailed, // "读取数据出现错误。"
+    DepartmentTreeFailed, // "读取数据出现错误。"
+};
+
+struct CountLayoutResult {
+    CountLayoutOutcome outcome = CountLayoutOutcome::SizingFailed;
+    CountLayout layout;
+    // Departments whose employee query failed, in walk order: "读取数据发生错误！" once each.
+    QStringList failedDepartments;
+};
+
+// Reads the layout and writes the header texts and the codes of row 0 and column 0 into
+// `table`, sized to the whole grid; data cells are left empty.
+CountLayoutResult ReadCountLayout(db::Connection &connection, StringTable &table);
+
+// Both days are included.
+struct CountPeriod {
+    QDate first;
+    QDate last;
+};
+
+// A (position, category) formula that could not be computed, reported once per computation.
+struct CountFormulaFailure {
+    QString funcCode;
+    QString funcName;
+    QString custCode;
+    QString custName;
+    QString message; // "Error in formula." or "计算表达式：…发生错误！\r错误原因：…"
+};
+
+struct CountFillResult {
+    bool complete = false;        // every data cell was written
+    bool cancelled = false;       // stopped because `cancel` was set
+    bool databaseFailure = false; // a sum or a lookup failed: "统计中断：读取数据出现错误。"
+    QVector<CountFormulaFailure> formulaFailures;
+};
+
+// Called now and then with the data columns done so far and their number.
+using CountProgress = std::function<void(int done, int total)>;
+
+// Fills the data cells of `table` (already holding the layout). The fast path reads the period's
+// expenses once; the literal path issues the statements of the window cell by cell, as the
+// reference the fast path must equal, and for the tests and the benchmarks.
+CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &layout, const CountPeriod &period,
+                               bool includeSub, StringTable &table, const std::atomic<bool> *cancel = nullptr,
+                               const CountProgress &progress = {});
+CountFillResult FillAllocationTable(db::Connection &connection, const CountLayout &layout,
+                                    const CountPeriod &period, StringTable &table,
+                                    const std::atomic<bool> *cancel = nullptr, const CountProgress &progress = {});
+CountFillResult FillBasicTableLiteral(db::Connection &connection, const CountLayout &layout,
+                                      const CountPeriod &period, bool includeSub, StringTable &table,
+                                      const std::atomic<bool> *cancel = nullptr, const CountProgress &progress = {});
+CountFillResult FillAllocationTableLiteral(db::Connection &connection, const CountLayout &layout,
+                                           const CountPeriod &period, StringTable &table,
+                                           const std::atomic<bool> *cancel = nullptr,
+                                           const CountProgress &progress = {});
