@@ -6,6 +6,7 @@
 #include "RecordingPrompts.h"
 
 #include "masterdata/uEmployeeEdit.h"
+#include "platform/db/Connection.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -79,6 +80,9 @@ private slots:
     void openerResults();
     void loadFailure();
     void enterMovesOn();
+    void enterOnSaveSaves();
+    void saveOfAnEmployeeDeletedMeanwhileFails();
+    void saveKeepsWhatAnotherProgramChanged();
 };
 
 void TestEmployeeEdit::newRecordStartsBlank()
@@ -549,6 +553,76 @@ void TestEmployeeEdit::enterMovesOn()
     QTest::keyClick(editor.EditMemo, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::focusWidget(), editor.cmbFuncName);
     QVERIFY(editor.Cancelled);
+}
+
+// Tabbing to "保存" and pressing Enter saves; it does not move on to "取消".
+void TestEmployeeEdit::enterOnSaveSaves()
+{
+    DmFixture fx;
+    addPositions(fx);
+    RecordingPrompts prompts;
+    TfrmEmployeeEdit editor;
+    fillNew(editor, "0001", QStringLiteral("王五"), 1);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.cmdReg->setFocus();
+    QTest::keyClick(editor.cmdReg, Qt::Key_Return);
+    QTRY_VERIFY(!editor.Cancelled);
+    QCOMPARE(fx.value("Select UserName from TEmployee"), QStringLiteral("王五"));
+    QVERIFY(prompts.messages().isEmpty());
+}
+
+void TestEmployeeEdit::saveOfAnEmployeeDeletedMeanwhileFails()
+{
+    DmFixture fx;
+    addPositions(fx);
+    const int id = addEmployee(fx, "00010002", "刘芳", "0001", "04");
+    RecordingPrompts prompts;
+    TfrmEmployeeEdit editor;
+    editor.DepartCode = "0001";
+    editor.RecordID = id;
+    QVERIFY(editor.ReadyData());
+    editor.show();
+
+    db::Connection other; // a second program on the same file
+    other.setConnectionString(fx.folder.databasePath());
+    other.open();
+    other.execute(QStringLiteral("Delete from TEmployee"));
+
+    editor.EditTrueName->setText(QStringLiteral("刘芳芳"));
+    QTest::mouseClick(editor.cmdReg, Qt::LeftButton);
+    QCOMPARE(prompts.messages(), QStringList{QStringLiteral("存储数据发生错误!")});
+    QVERIFY(editor.Cancelled);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.EditTrueName->text(), QStringLiteral("刘芳芳"));
+    QCOMPARE(fx.value("Select count(*) from TEmployee"), QStringLiteral("0"));
+}
+
+// Two bookkeepers edit one employee: one the telephone, the other the name. Both changes stay.
+void TestEmployeeEdit::saveKeepsWhatAnotherProgramChanged()
+{
+    DmFixture fx;
+    addPositions(fx);
+    const int id = addEmployee(fx, "00010002", "刘芳", "0001", "04", 2000);
+    RecordingPrompts prompts;
+    TfrmEmployeeEdit editor;
+    editor.DepartCode = "0001";
+    editor.RecordID = id;
+    QVERIFY(editor.ReadyData());
+
+    db::Connection other;
+    other.setConnectionString(fx.folder.databasePath());
+    other.open();
+    other.execute(QStringLiteral("Update TEmployee Set TelePhone='0571-9', MaxLimit=3000"));
+
+    editor.EditTrueName->setText(QStringLiteral("刘芳芳"));
+    QTest::mouseClick(editor.cmdReg, Qt::LeftButton);
+    QVERIFY(prompts.messages().isEmpty());
+    QVERIFY(!editor.Cancelled);
+    QCOMPARE(fx.value("Select UserName from TEmployee"), QStringLiteral("刘芳芳"));
+    QCOMPARE(fx.value("Select TelePhone from TEmployee"), QStringLiteral("0571-9"));
+    QCOMPARE(fx.value("Select MaxLimit from TEmployee").toDouble(), 3000.0);
 }
 
 QTEST_MAIN(TestEmployeeEdit)

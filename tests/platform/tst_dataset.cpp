@@ -40,6 +40,9 @@ private slots:
     void errorsAreRaised_data();
     void errorsAreRaised();
     void refusedPostKeepsTheEditPending();
+    void editOfARowDeletedMeanwhileFails_data();
+    void editOfARowDeletedMeanwhileFails();
+    void editWritesOnlyTheFieldsItChanged();
     void walkingAndClientSideSort();
     void joinedQueryEditsTheFirstTableOnly();
     void quotedTextWithHashAndBracketsSurvivesRoundTrip();
@@ -302,6 +305,66 @@ void TestDataSet::refusedPostKeepsTheEditPending()
     QCOMPARE(ds.recordCount(), 1);
     // Changing a text while open is refused.
     QVERIFY_THROWS_EXCEPTION(DbError, ds.setCommandText(QStringLiteral("Select 1")));
+}
+
+void TestDataSet::editOfARowDeletedMeanwhileFails_data()
+{
+    QTest::addColumn<bool>("changeSomething");
+    QTest::newRow("a field changed") << true;
+    QTest::newRow("nothing changed") << false;
+}
+
+// Another program deleted the row while it was being edited here: the save must fail loudly,
+// keep the edit pending with its input, and store nothing.
+void TestDataSet::editOfARowDeletedMeanwhileFails()
+{
+    QFETCH(bool, changeSomething);
+    m_connection->execute(QStringLiteral("Insert into TFunc (FuncCode,FuncName) Values('01','经理')"));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select * from TFunc"));
+    ds.open();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("FuncName")).setAsString(changeSomething ? QStringLiteral("会计") : QStringLiteral("经理"));
+
+    Connection other;
+    other.setConnectionString(m_folder->databasePath());
+    other.open();
+    other.execute(QStringLiteral("Delete from TFunc"));
+
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+    QCOMPARE(ds.state(), DataSet::State::Edit);
+    QCOMPARE(ds.fieldByName(QStringLiteral("FuncName")).asString(),
+             changeSomething ? QStringLiteral("会计") : QStringLiteral("经理"));
+    QCOMPARE(other.execute(QStringLiteral("Delete from TFunc")), 0); // nothing came back
+}
+
+// Two programs edit different fields of one row: each keeps its change, also when a window
+// writes back every field it shows, the unchanged ones with the values it read.
+void TestDataSet::editWritesOnlyTheFieldsItChanged()
+{
+    m_connection->execute(QStringLiteral("Insert into TEmployee (Code,UserName,TelePhone,MaxLimit) "
+                                         "Values('00010001','张三','0571-1',500)"));
+    DataSet ds(m_connection.get());
+    ds.setCommandText(QStringLiteral("Select * from TEmployee"));
+    ds.open();
+    ds.edit();
+
+    Connection other;
+    other.setConnectionString(m_folder->databasePath());
+    other.open();
+    other.execute(QStringLiteral("Update TEmployee Set TelePhone='0571-9', MaxLimit=800"));
+
+    ds.fieldByName(QStringLiteral("UserName")).setAsString(QStringLiteral("张三丰"));
+    ds.fieldByName(QStringLiteral("TelePhone")).setAsString(QStringLiteral("0571-1"));
+    ds.fieldByName(QStringLiteral("MaxLimit")).setAsFloat(500);
+    ds.post();
+
+    DataSet check(&other);
+    check.setCommandText(QStringLiteral("Select UserName, TelePhone, MaxLimit from TEmployee"));
+    check.open();
+    QCOMPARE(check.field(0).asString(), QStringLiteral("张三丰"));
+    QCOMPARE(check.field(1).asString(), QStringLiteral("0571-9"));
+    QCOMPARE(check.field(2).asFloat(), 800.0);
 }
 
 void TestDataSet::walkingAndClientSideSort()

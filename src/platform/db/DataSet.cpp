@@ -19,6 +19,21 @@
 
 namespace db {
 
+namespace {
+
+// What the database layer of the desktop world said of an update that found its row gone.
+const QString kRowGone = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read.");
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
 // ---- Field ----
 
 QString Field::name() const
@@ -321,7 +336,7 @@ void DataSet::loadTableColumns()
         throw DbError(QStringLiteral("The query names no table to update."), m_sql);
     QSqlQuery query(m_connection->database());
     if (!query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
-        throw DbError(query.lastError().text(), m_sql);
+        throw DbError(SqlErrorReason(query.lastError()), m_sql);
     QStringList columns;
     while (query.next())
         columns << query.value(1).toString().toLower();
@@ -367,10 +382,14 @@ void DataSet::post()
     QStringList columns;
     QVariantList values;
     for (int column : std::as_const(m_modified)) {
-        if (m_tableColumns.contains(m_names.at(column).toLower()) && m_names.at(column).compare(u"ID", Qt::CaseInsensitive) != 0) {
-            columns << m_names.at(column);
-            values << m_rows.value(m_current, column);
-        }
+        if (!m_tableColumns.contains(m_names.at(column).toLower()) || m_names.at(column).compare(u"ID", Qt::CaseInsensitive) == 0)
+            continue;
+        // An edit writes only what changed since edit(): a field that another program changed
+        // meanwhile keeps that change when this window set it to the value it already showed.
+        if (m_state == State::Edit && sameValue(savedValue(column), m_rows.value(m_current, column)))
+            continue;
+        columns << m_names.at(column);
+        values << m_rows.value(m_current, column);
     }
     QSqlQuery query(m_connection->database());
     QString sql;
@@ -390,6 +409,7 @@ void DataSet::post()
         if (idColumn < 0)
             throw DbError(QStringLiteral("The rows of this query carry no ID to update by."), m_sql);
         if (columns.isEmpty()) {
+            requireStoredRow(savedValue(idColumn));
             m_state = State::Browse;
             m_modified.clear();
             notify(m_missedState, &DataSet::stateChanged);
@@ -402,11 +422,13 @@ void DataSet::post()
         values << savedValue(idColumn);
     }
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text(), sql);
+        throw DbError(SqlErrorReason(query.lastError()), sql);
     for (const QVariant &v : std::as_const(values))
         query.addBindValue(v);
     if (!query.exec())
-        throw DbError(query.lastError().text(), sql);
+        throw DbError(SqlErrorReason(query.lastError()), sql);
+    if (m_state == State::Edit && query.numRowsAffected() == 0)
+        throw DbError(kRowGone, sql);
     if (m_state == State::Insert) {
         const qint64 id = query.lastInsertId().toLongLong();
         query.finish();
@@ -416,6 +438,19 @@ void DataSet::post()
     m_modified.clear();
     notify(m_missedChange, &DataSet::rowChanged, m_current);
     notify(m_missedState, &DataSet::stateChanged);
+}
+
+void DataSet::requireStoredRow(const QVariant &id)
+{
+    QSqlQuery query(m_connection->database());
+    const QString sql = QStringLiteral("SELECT 1 FROM \"%1\" WHERE ID=?").arg(m_table);
+    if (!query.prepare(sql))
+        throw DbError(SqlErrorReason(query.lastError()), sql);
+    query.addBindValue(id);
+    if (!query.exec())
+        throw DbError(SqlErrorReason(query.lastError()), sql);
+    if (!query.next())
+        throw DbError(kRowGone, sql);
 }
 
 void DataSet::reselectRow(int row, qint64 rowid)
@@ -481,10 +516,10 @@ void DataSet::deleteRecord()
     QSqlQuery query(m_connection->database());
     const QString sql = QStringLiteral("DELETE FROM \"%1\" WHERE ID=?").arg(m_table);
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text(), sql);
+        throw DbError(SqlErrorReason(query.lastError()), sql);
     query.addBindValue(m_rows.value(m_current, idColumn));
     if (!query.exec())
-        throw DbError(query.lastError().text(), sql);
+        throw DbError(SqlErrorReason(query.lastError()), sql);
     removeCurrentRow();
 }
 

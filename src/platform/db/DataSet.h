@@ -128,6 +128,7 @@ private:
     void setCurrent(int row);
     void removeCurrentRow();
     void reselectRow(int row, qint64 id);
+    void requireStoredRow(const QVariant &id); // raises DbError when the row is gone
     QVariant savedValue(int column) const;
     void loadRows(const QString &sql);
     // Emits `signal` now, or notes in `missed` that the views must catch up once the
