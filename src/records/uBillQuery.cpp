@@ -286,7 +286,7 @@ void TfrmBillQuery::Button2Click()
 {
     if (!dsQuery->active() || dsQuery->isEmpty() || dsQuery->recNo() < 0)
         return;
-    if (!Prompts::instance().confirm(QStringLiteral("您确认删除选定的费用记录吗？")))
+    if (!Prompts::instance().confirmDelete(QStringLiteral("您确认删除选定的费用记录吗？")))
         return;
     try {
         dsQuery->deleteRecord();
@@ -315,7 +315,7 @@ void TfrmBillQuery::DBGridEh1TitleClick(int column)
     try {
         DBGridEh1->sortDataSet(column, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     } catch (const db::DbError &e) {
-        Prompts::instance().message(e.message());
+        Prompts::instance().message(db::FailureWithReason(QStringLiteral("读取数据出现错误。"), e));
     }
 }
 

@@ -157,18 +157,14 @@ void TfrmReBulid::cmdSHClick()
         Prompts::instance().message(QStringLiteral("至少需要选择一项清除项目！"));
         return;
     }
-    if (!Prompts::instance().confirm(QStringLiteral("系统重建将清除所有数据，请确认您已经备份了数据库，是否继续？")))
+    if (!Prompts::instance().confirmDelete(QStringLiteral("系统重建将清除所有数据，请确认您已经备份了数据库，是否继续？")))
         return;
     if (m_closeChildren)
         m_closeChildren();
     try {
         ExecAllSQL(chkJB->isChecked() ? 1 : 0);
     } catch (const db::DbError &e) {
-        QString text = QStringLiteral("系统重建失败，没有清除任何数据。");
-        if (!e.sql().isEmpty())
-            text += QStringLiteral("\n出错的语句：") + e.sql();
-        text += QStringLiteral("\n原因：") + e.message();
-        Prompts::instance().message(text);
+        Prompts::instance().message(db::FailureWithReason(QStringLiteral("系统重建失败，没有清除任何数据。"), e));
         return;
     }
     Prompts::instance().message(QStringLiteral("系统重建完成！"));

@@ -134,6 +134,7 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{message});
         const bool ran = !emptied.isEmpty();
         QCOMPARE(prompts.texts(QStringLiteral("confirm")).size(), ran ? 1 : 0);
+        QCOMPARE(prompts.deleteQuestions(), prompts.texts(QStringLiteral("confirm"))); // No is the default
         if (ran)
             QCOMPARE(prompts.texts(QStringLiteral("confirm")).constFirst(),
                      QStringLiteral("系统重建将清除所有数据，请确认您已经备份了数据库，是否继续？"));
@@ -209,9 +210,8 @@ private slots:
 
         QCOMPARE(prompts.messages().size(), 1);
         const QString message = prompts.lastMessage();
-        QVERIFY2(message.startsWith(kFailurePrefix), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("Delete from ") + failingTable), qPrintable(message));
-        QVERIFY2(message.contains(QLatin1String("rows are protected")), qPrintable(message));
+        // The window's own text, then the database's reason alone on a labelled second line.
+        QCOMPARE(message, kFailurePrefix + QStringLiteral("\n原因：rows are protected"));
         QVERIFY(!message.contains(QStringLiteral("系统重建完成！")));
         QVERIFY(dialog.isVisible());
         QCOMPARE(counts(fix), before);
@@ -236,6 +236,25 @@ private slots:
         QTest::mouseClick(dialog.cmdSH, Qt::LeftButton);
         QVERIFY(prompts.lastMessage().startsWith(kFailurePrefix));
         QVERIFY(dialog.isVisible());
+    }
+
+    // A database the program may read but not write: the reason is SQLite's, with nothing of the
+    // driver's own text ("Unable to fetch row", "无法获取行") after it.
+    void aReadOnlyDatabaseGivesTheReasonAlone()
+    {
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        QVERIFY(fix.exec(QStringLiteral("PRAGMA query_only=1")));
+        const QMap<QString, int> before = counts(fix);
+        RecordingPrompts prompts;
+        TfrmReBulid dialog;
+        dialog.show();
+        dialog.cmkYW->setChecked(true);
+        QTest::mouseClick(dialog.cmdSH, Qt::LeftButton);
+        QCOMPARE(prompts.messages(),
+                 QStringList{kFailurePrefix + QStringLiteral("\n原因：attempt to write a readonly database")});
+        QCOMPARE(counts(fix), before);
+        QVERIFY(fix.exec(QStringLiteral("PRAGMA query_only=0")));
     }
 
     void cancelAndEscapeClose_data()

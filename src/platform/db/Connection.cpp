@@ -90,7 +90,7 @@ void Connection::open()
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     QString failure;
     if (!database.open()) {
-        failure = database.lastError().text();
+        failure = SqlErrorReason(database.lastError());
     } else if (!forbidDoubleQuotedStrings(database)) {
         failure = QStringLiteral("the SQLite driver gives no native handle");
     } else {
@@ -99,7 +99,7 @@ void Connection::open()
         QSqlQuery probe(database);
         if (!probe.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))
             || !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
-            failure = probe.lastError().text();
+            failure = SqlErrorReason(probe.lastError());
     }
     if (failure.isEmpty())
         return;
@@ -146,7 +146,7 @@ int Connection::execute(const QString &sql)
     QSqlQuery query(database());
     const QString text = translateJetSql(sql);
     if (!query.exec(text))
-        throw DbError(query.lastError().text(), sql);
+        throw DbError(SqlErrorReason(query.lastError()), sql);
     return query.numRowsAffected();
 }
 
@@ -154,7 +154,7 @@ void Connection::beginTrans()
 {
     QSqlDatabase database = this->database();
     if (m_inTransaction || !database.transaction())
-        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(database.lastError().text()));
+        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(SqlErrorReason(database.lastError())));
     m_inTransaction = true;
 }
 
@@ -164,7 +164,7 @@ void Connection::commitTrans()
     if (!m_inTransaction)
         throw DbError(QStringLiteral("No transaction is active."));
     if (!database.commit())
-        throw DbError(QStringLiteral("Cannot commit: %1").arg(database.lastError().text()));
+        throw DbError(QStringLiteral("Cannot commit: %1").arg(SqlErrorReason(database.lastError())));
     m_inTransaction = false;
 }
 
@@ -175,7 +175,7 @@ void Connection::rollbackTrans()
         throw DbError(QStringLiteral("No transaction is active."));
     m_inTransaction = false;
     if (!database.rollback())
-        throw DbError(QStringLiteral("Cannot roll back: %1").arg(database.lastError().text()));
+        throw DbError(QStringLiteral("Cannot roll back: %1").arg(SqlErrorReason(database.lastError())));
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
@@ -19,5 +20,19 @@ private:
     QString m_message;
     QString m_sql;
 };
+
+// The database's own reason for a failure, without the driver's generic suffix ("Unable to
+// fetch row", translated into the user's language) that Qt appends to it.
+inline QString SqlErrorReason(const QSqlError &error)
+{
+    const QString reason = error.databaseText().trimmed();
+    return reason.isEmpty() ? error.driverText().trimmed() : reason;
+}
+
+// A message for the user: the window's own text, and the database's reason on a second line.
+inline QString FailureWithReason(const QString &text, const DbError &error)
+{
+    return text + QStringLiteral("\n原因：") + error.message();
+}
 
 } // namespace db

@@ -243,7 +243,7 @@ void DBGridEh::onTitleClicked(int section)
     try {
         sortDataSet(section, order);
     } catch (const db::DbError &e) {
-        Prompts::instance().message(e.message());
+        Prompts::instance().message(db::FailureWithReason(QStringLiteral("读取数据出现错误。"), e));
     }
 }
 
@@ -283,7 +283,7 @@ void DBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pre
     } catch (const db::DbError &e) {
         // A pending edit that the database refused: stay on the dataset's row.
         m_syncing = false;
-        Prompts::instance().message(e.message());
+        Prompts::instance().message(db::FailureWithReason(QStringLiteral("存储数据发生错误!"), e));
         followDataSet(ds->recNo());
     }
 }
