@@ -1,5 +1,6 @@
 #include "shell/uPub.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,13 @@ bool acceptsTabFocus(QWidget *w, QWidget *from)
         && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !from->isAncestorOf(w);
 }
 
+// A button that Enter presses: one that does something when clicked, unlike a check box.
+bool isPushButton(QWidget *w)
+{
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    return button && !button->isCheckable();
+}
+
 // The next widget in tab order after `from`, as the dialog's own tab navigation would pick.
 void focusNextControl(QWidget *from)
 {
@@ -30,8 +38,8 @@ void focusNextControl(QWidget *from)
     }
 }
 
-// The control that Enter in `control` moves on from, or nullptr where Enter stays: in a memo
-// without Ctrl, and in a string grid.
+// The control that Enter in `control` moves on from, or nullptr where Enter stays: on a button
+// (Enter presses it), in a memo without Ctrl, and in a string grid.
 QWidget *enterMovesFrom(QWidget *control, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!control || (key != Qt::Key_Return && key != Qt::Key_Enter))
@@ -45,6 +53,8 @@ QWidget *enterMovesFrom(QWidget *control, int key, Qt::KeyboardModifiers modifie
         if (p->isWindow())
             break;
     }
+    if (isPushButton(control))
+        return nullptr;
     const auto isMemo = [](QWidget *w) {
         return w && (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w));
     };
@@ -94,6 +104,13 @@ protected:
         if (!widget || widget->window() != m_form || widget != QApplication::focusWidget())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Pressed here rather than left to the button: outside a dialog a push button ignores
+        // Enter, and inside one the dialog would press its default button instead.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && isPushButton(widget)) {
+            if (widget->isEnabled() && !key->isAutoRepeat())
+                static_cast<QAbstractButton *>(widget)->click();
+            return true;
+        }
         if (!enterMovesFrom(widget, key->key(), key->modifiers()))
             return false;
         EnterToNextControl(widget, key->key(), key->modifiers());

@@ -24,7 +24,7 @@ class QTreeWidgetItem;
 class QWidget;
 
 // Enter moves the focus to the next control once the key event is done; in a memo only
-// Ctrl+Enter does, and in a string grid Enter does nothing.
+// Ctrl+Enter does, and on a button or in a string grid it does not move the focus.
 void EnterToNextControl(QWidget *control, int key, Qt::KeyboardModifiers modifiers);
 
 // Captions from the root down to `node`, each followed by a backslash ("行政部\车辆\");
@@ -33,7 +33,7 @@ QString TreeNodePath(const QTreeWidgetItem *node);
 
 // Gives a dialog the key preview the routine above expects: Enter in any of its controls is
 // handed to EnterToNextControl, and swallowed where it moves the focus (so it does not press
-// the default button).
+// the default button); on a focused push button Enter presses that button.
 void InstallEnterToNextControl(QWidget *form);
 
 // Writes what `grid` shows into a new workbook in the user's export folder and opens it: the

@@ -2,6 +2,7 @@
 // the next control. The widget-free ones are tested in tst_sharedroutines.
 #include "shell/uPub.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 // The string grid of the statistics window; Enter there must do nothing.
 class TStringAlignGrid : public QTableView {
@@ -27,6 +30,8 @@ private slots:
     void enterMovesToTheNextControl_data();
     void enterMovesToTheNextControl();
     void installedFilterKeepsDefaultButtonUnpressed();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 };
 
 void TestPub::padZeros_data()
@@ -140,6 +145,53 @@ void TestPub::installedFilterKeepsDefaultButtonUnpressed()
     QCoreApplication::processEvents();
     QVERIFY(!pressed);
     QCOMPARE(QApplication::focusWidget(), second);
+}
+
+void TestPub::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<bool>("inDialog");
+    QTest::newRow("dialog") << true;
+    QTest::newRow("plain window") << false;
+}
+
+// A keyboard user who tabs to "保存" and presses Enter saves; the focus stays on the button and
+// neither the next button nor the default one is pressed.
+void TestPub::enterPressesTheFocusedButton()
+{
+    QFETCH(bool, inDialog);
+    std::unique_ptr<QWidget> form(inDialog ? new QDialog : new QWidget);
+    auto *layout = new QVBoxLayout(form.get());
+    auto *edit = new QLineEdit(form.get());
+    auto *save = new QPushButton(QStringLiteral("保存(&S)"), form.get());
+    auto *cancel = new QPushButton(QStringLiteral("取消"), form.get());
+    cancel->setDefault(true);
+    auto *check = new QCheckBox(QStringLiteral("在职"), form.get());
+    for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(save), static_cast<QWidget *>(cancel),
+                       static_cast<QWidget *>(check)})
+        layout->addWidget(w);
+    int saves = 0, cancels = 0;
+    QObject::connect(save, &QPushButton::clicked, [&] { ++saves; });
+    QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+    InstallEnterToNextControl(form.get());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(saves, 1);
+    QCOMPARE(cancels, 0);
+    QCOMPARE(QApplication::focusWidget(), save);
+
+    // Keypad Enter presses it too; a check box is not a button that Enter presses.
+    QTest::keyClick(save, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    QCOMPARE(saves, 2);
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!check->isChecked());
+    QCOMPARE(cancels, 0);
 }
 
 QTEST_MAIN(TestPub)
