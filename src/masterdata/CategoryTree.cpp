@@ -206,7 +206,7 @@ void CategoryTree::remove()
         Prompts::instance().message(QStringLiteral("指定分类下有子分类，不能直接删除！请先删除子分类！"));
         return;
     }
-    if (!Prompts::instance().confirm(QStringLiteral("您确认删除吗？")))
+    if (!Prompts::instance().confirmDelete(QStringLiteral("您确认删除吗？")))
         return;
     try {
         ADOCommand1.setCommandText(m_table.deleteSql(PayloadOf(item)->TypeCode));

@@ -196,7 +196,7 @@ void TfrmEmployee::cmdDeleteClientClick()
 {
     if (!selectedCategory() || listEmpty())
         return;
-    if (!Prompts::instance().confirm(QStringLiteral("您确认删除选定雇员资料吗？")))
+    if (!Prompts::instance().confirmDelete(QStringLiteral("您确认删除选定雇员资料吗？")))
         return;
     try {
         ADOCommand1.setCommandText(QStringLiteral("Delete from TEmployee Where ID=")

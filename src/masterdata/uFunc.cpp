@@ -84,7 +84,7 @@ void TfrmFunc::Button3Click()
 {
     if (!dsQuery->active() || dsQuery->isEmpty())
         return;
-    if (!Prompts::instance().confirm(QStringLiteral("您确认删除选定的职位记录吗？")))
+    if (!Prompts::instance().confirmDelete(QStringLiteral("您确认删除选定的职位记录吗？")))
         return;
     try {
         dsQuery->deleteRecord();

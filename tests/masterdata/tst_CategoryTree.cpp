@@ -466,6 +466,9 @@ void TestCategoryTree::renameResortsSiblings()
     t.categories.rename();
     QCOMPARE(TreeShape(&t.tree), (QStringList{"差旅费 0002", "住宿费 0001", "  白板 00010001", "  笔 00010002"}));
     QCOMPARE(t.tree.currentItem()->text(0), QStringLiteral("住宿费"));
+    // The narrow tree cuts long names; the tooltip gives the whole caption, also after a rename.
+    QCOMPARE(t.tree.currentItem()->toolTip(0), QStringLiteral("住宿费"));
+    QCOMPARE(t.tree.topLevelItem(0)->toolTip(0), QStringLiteral("差旅费"));
 }
 
 void TestCategoryTree::renameFailureKeepsBothSides()
@@ -511,6 +514,8 @@ void TestCategoryTree::deleteAskedAndDone()
     t.prompts.confirmAnswers << false;
     t.categories.remove();
     QCOMPARE(t.prompts.texts("confirm"), QStringList{QStringLiteral("您确认删除吗？")});
+    // Deleting data: No is the default answer.
+    QCOMPARE(t.prompts.deleteQuestions(), QStringList{QStringLiteral("您确认删除吗？")});
     QCOMPARE(t.count(), 2);
     QVERIFY(ItemNamed(&t.tree, "纸张"));
 

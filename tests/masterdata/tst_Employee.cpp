@@ -298,6 +298,8 @@ void TestEmployee::deleteEmployee()
     prompts.confirmAnswers << false;
     form.findChild<QPushButton *>("cmdDeleteClient")->click();
     QCOMPARE(prompts.texts("confirm"), QStringList{QStringLiteral("您确认删除选定雇员资料吗？")});
+    // Deleting data: No is the default answer.
+    QCOMPARE(prompts.deleteQuestions(), QStringList{QStringLiteral("您确认删除选定雇员资料吗？")});
     QCOMPARE(fx.value("select count(*) from TEmployee where UserName='李四'"), QStringLiteral("1"));
 
     form.findChild<QPushButton *>("cmdDeleteClient")->click(); // Yes

@@ -276,6 +276,8 @@ void TestFunc::deleteInUseIsRefused()
 
     form.Button3->click();
     QCOMPARE(prompts.texts("confirm"), QStringList{QStringLiteral("您确认删除选定的职位记录吗？")});
+    // Deleting data: No is the default answer.
+    QCOMPARE(prompts.deleteQuestions(), QStringList{QStringLiteral("您确认删除选定的职位记录吗？")});
     QCOMPARE(prompts.messages(), QStringList{QStringLiteral("指定职位信息可能已经被使用，不能删除！")});
     QCOMPARE(gridCodes(form), (QStringList{"01", "02"}));
     QCOMPARE(form.DBGridEh1->currentRow(), 1);

@@ -273,6 +273,8 @@ void TestBillQuery::deleteAsksAndReportsARefusal()
     prompts.confirmAnswers.enqueue(false);
     window.Button2Click();
     QCOMPARE(prompts.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("您确认删除选定的费用记录吗？")});
+    // Deleting data: No is the default answer.
+    QCOMPARE(prompts.deleteQuestions(), QStringList{QStringLiteral("您确认删除选定的费用记录吗？")});
     QCOMPARE(listed(window).size(), 2);
 
     QVERIFY(fx.exec("CREATE TRIGGER refuse BEFORE DELETE ON TBillDetail BEGIN SELECT RAISE(ABORT, 'refused'); END"));

@@ -26,6 +26,15 @@ QStringList RecordingPrompts::texts(const QString &kind) const
     return result;
 }
 
+QStringList RecordingPrompts::deleteQuestions() const
+{
+    QStringList result;
+    for (const Shown &s : shown)
+        if (s.defaultNo)
+            result << s.text;
+    return result;
+}
+
 QString RecordingPrompts::lastMessage() const
 {
     const QStringList all = messages();
@@ -50,6 +59,14 @@ void RecordingPrompts::warning(const QString &text)
 bool RecordingPrompts::confirm(const QString &text)
 {
     shown.append({QStringLiteral("confirm"), text, {}, {}, {}});
+    return confirmAnswers.isEmpty() ? true : confirmAnswers.dequeue();
+}
+
+bool RecordingPrompts::confirmDelete(const QString &text)
+{
+    Shown question{QStringLiteral("confirm"), text, {}, {}, {}};
+    question.defaultNo = true;
+    shown.append(question);
     return confirmAnswers.isEmpty() ? true : confirmAnswers.dequeue();
 }
 
