@@ -192,14 +192,22 @@ bool writePagesInto(sqlite3 *source, const QString &path)
     const QByteArray name = QFile::encodeName(path);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // SQLite opens a file it may not write read-only without a word.
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        throw FileError(QStringLiteral("Cannot write into \"%1\": the file is read-only.").arg(path));
+    }
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         sqlite3_backup *backup = sqlite3_backup_init(db, "main", source, "main");
         if (!backup) {
             rc = sqlite3_errcode(db);
         } else {
-            sqlite3_backup_step(backup, -1);
+            const int step = sqlite3_backup_step(backup, -1);
             rc = sqlite3_backup_finish(backup); // rolls back what a failed step wrote
+            // The finish reports only some of the failures of the step.
+            if (step != SQLITE_DONE && rc == SQLITE_OK)
+                rc = step;
         }
     }
     const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
@@ -237,10 +245,14 @@ public:
             if (m_fd < 0 && (errno != EEXIST || attempt > 100))
                 throw FileError(QStringLiteral("Cannot create a file in \"%1\": %2").arg(info.absolutePath(), errnoText()));
         }
-        // A replaced file keeps its permissions.
+        // A replaced file keeps its permissions and, where we may give it, its owner.
         struct stat old;
-        if (::stat(m_target.constData(), &old) == 0)
+        if (::stat(m_target.constData(), &old) == 0) {
+            // Only root may give a file away; anyone else keeps the file as their own.
+            if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
+                errno = 0;
             ::fchmod(m_fd, old.st_mode & 07777);
+        }
     }
 
     ~FileBesideTarget()
@@ -356,6 +368,10 @@ void RestoreDatabase(const QString &source, const QString &database, db::Connect
     // write from ever committing.
     if (isSameFile(source, database))
         return;
+    // A database this user may not write is not replaced behind its owner's back either: the
+    // folder may well let us put a new file in its place.
+    if (QFileInfo::exists(database) && ::access(QFile::encodeName(database).constData(), W_OK) != 0)
+        throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(database, errnoText()));
     if (writePagesInto(backup.handle(), database))
         return;
     FileBesideTarget copy(database);

@@ -27,6 +27,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -662,6 +664,101 @@ private slots:
         restoreFrom(fix, prompts, backup);
         QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
         QVERIFY(fix.connection()->connected());
+        QCOMPARE(dump(fix.connection()), good);
+    }
+
+    void restoreRefusesADatabaseThisUserMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("intact database") << false;
+        QTest::newRow("damaged database") << true;
+    }
+    // The database belongs to another user (mode 0644) in a folder this user may write: the
+    // restore must fail and leave the file, its owner and its mode alone, rather than put a new
+    // file of this user's in its place. Runs the restore as the unprivileged user "nobody".
+    void restoreRefusesADatabaseThisUserMayNotWrite()
+    {
+        QFETCH(bool, damaged);
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the database to another user and run the restore as \"nobody\"");
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/good.CBK"));
+        backupTo(fix, prompts, backup);
+        fix.connection()->close();
+        const QString database = fix.folder.databasePath();
+        if (damaged)
+            QVERIFY(writeFile(database, QByteArray("garbage").repeated(1000)));
+        const QByteArray before = fileBytes(database);
+        // Root owns the file; everyone may read it, enter the folders and write the DB folder.
+        const QByteArray name = QFile::encodeName(database);
+        QCOMPARE(::chown(name.constData(), 0, 0), 0);
+        QCOMPARE(::chmod(name.constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(backup).constData(), 0644), 0);
+        const QString dbFolder = QFileInfo(database).absolutePath();
+        QCOMPARE(::chmod(QFile::encodeName(dbFolder).constData(), 0777), 0);
+        for (const QString &folder : {fix.folder.path(), fix.folder.filePath(QStringLiteral("Bak"))})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 3;
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                try {
+                    RestoreDatabase(backup, database);
+                    code = 1;
+                } catch (const FileError &e) {
+                    qInfo().noquote() << "restore refused:" << e.message();
+                    code = 0;
+                } catch (...) {
+                    code = 2;
+                }
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // 1: the restore said it was done
+
+        struct stat after;
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_uid, uid_t(0));
+        QCOMPARE(after.st_mode & 07777, mode_t(0644));
+        QCOMPARE(fileBytes(database), before);
+        QCOMPARE(QDir(QFileInfo(database).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(database).fileName()});
+    }
+
+    // Root (an administrator) restores over the damaged database of the user "nobody": the new
+    // file is that user's again, or the program could no longer write its own database.
+    void restoreByRootKeepsTheOwnerOfAReplacedFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give the database to another user");
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/good.CBK"));
+        backupTo(fix, prompts, backup);
+        const QStringList good = dump(fix.connection());
+        fix.connection()->close();
+        const QString database = fix.folder.databasePath();
+        const QByteArray name = QFile::encodeName(database);
+        QVERIFY(writeFile(database, QByteArray("garbage").repeated(1000)));
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(name.constData(), 0640), 0);
+
+        RestoreDatabase(backup, database);
+
+        struct stat after;
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QCOMPARE(after.st_gid, gid_t(65534));
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        fix.connection()->open();
         QCOMPARE(dump(fix.connection()), good);
     }
 };
