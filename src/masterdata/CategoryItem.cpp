@@ -54,8 +54,11 @@ void CategoryItem::setData(int column, int role, const QVariant &value)
 {
     QTreeWidgetItem::setData(column, role, value);
     // setText comes through here too, so a renamed node sorts by its new caption.
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+    // The full caption as a tooltip: the trees are narrow and cut long names with "…".
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
         m_nameKey = NameSortKey(text(0));
+        QTreeWidgetItem::setData(0, Qt::ToolTipRole, text(0));
+    }
 }
 
 bool CategoryItem::operator<(const QTreeWidgetItem &other) const
