@@ -25,7 +25,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QToolBar>
 
 #include <algorithm>
@@ -226,9 +225,7 @@ void TfrmMain::N23Click()
 
 void TfrmMain::N18Click()
 {
-    QPrintDialog dialog(&ProgramPrinter(), this);
-    dialog.setWindowTitle(kPrinterSetupCaption);
-    dialog.exec();
+    ShowPrinterSetup(this, kPrinterSetupCaption);
 }
 
 void TfrmMain::X1Click()

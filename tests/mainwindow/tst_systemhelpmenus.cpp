@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QtTest>
 
@@ -128,6 +129,30 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         QVERIFY(boxes.at(0).isNull()); // destroyed when closed
         QVERIFY(boxes.at(1).isNull());
+    }
+
+    // The printer setup only chooses: its button says "确定", not "打印(P)", and it asks for no
+    // page range.
+    void printerSetupChoosesWithoutPrinting()
+    {
+        DmFixture fix;
+        TfrmMain window;
+        QVERIFY(window.FormCreate(fix.folder.path()));
+        QStringList buttons;
+        bool pageRange = true;
+        const QString title = DriveModal<QPrintDialog>([&] { action(window, "N18")->trigger(); },
+                                                       [&](QPrintDialog *dialog) {
+                                                           for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                                                               if (b->isVisible())
+                                                                   buttons << b->text();
+                                                           pageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+                                                           dialog->reject();
+                                                       });
+        QCOMPARE(title, QStringLiteral("打印设置"));
+        QVERIFY2(buttons.contains(QStringLiteral("确定")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(!buttons.contains(QStringLiteral("打印(&P)")) && !buttons.contains(QStringLiteral("&Print")),
+                 qPrintable(buttons.join(u'|')));
+        QVERIFY(!pageRange);
     }
 
     void backupAndRestoreThroughTheMenu()
