@@ -29,18 +29,10 @@ public:
     {
         CountTotals totals;
         try {
-            if (!totals.read(m_connection, m_period, cancel))
+            if (!totals.read(m_connection, m_period, CountTotals::ByDepartment | CountTotals::ByEmployee, cancel))
                 return false;
         } catch (const db::DbError &) {
             return true;
-        }
-        for (const CountTotals::Entry &entry : totals.entries()) {
-            if (entry.cust < 0)
-                continue;
-            if (entry.depart >= 0)
-                m_byDepartment[CountPairKey(entry.depart, entry.cust)] += entry.money;
-            if (entry.emp >= 0)
-                m_byEmployee[CountPairKey(entry.emp, entry.cust)] += entry.money;
         }
         m_totals = std::move(totals);
         return true;
@@ -94,9 +86,7 @@ private:
             const bool byDepartment = kind == FormulaToken::Count;
             const int who = (byDepartment ? m_totals->departCodes() : m_totals->empCodes()).find(codes.first);
             const int cust = m_totals->custCodes().find(codes.second);
-            const CountPairSums &sums = byDepartment ? m_byDepartment : m_byEmployee;
-            const auto found = who < 0 || cust < 0 ? sums.end() : sums.find(CountPairKey(who, cust));
-            value = found == sums.end() ? 0.0 : found->second.value();
+            value = (byDepartment ? m_totals->byDepartment() : m_totals->byEmployee()).at(cust, who).value();
             return true;
         }
         case FormulaToken::SumD:
@@ -137,8 +127,6 @@ private:
     db::Connection &m_connection;
     CountPeriod m_period;
     std::optional<CountTotals> m_totals;
-    CountPairSums m_byDepartment; // department, category: with or without an employee
-    CountPairSums m_byEmployee;   // employee, category
     bool m_headcounts = false;
     std::vector<QString> m_departments; // every employee's department code, sorted
     QHash<QString, int> m_positions;    // employees per position code

@@ -120,36 +120,19 @@ private:
 // category = K and employee = R.
 class ExactCells {
 public:
-    explicit ExactCells(const CountTotals &totals) : m_totals(totals)
-    {
-        const int noEmployee = totals.empCodes().find(std::string_view());
-        for (const CountTotals::Entry &entry : totals.entries()) {
-            if (entry.cust < 0)
-                continue;
-            if (entry.emp >= 0)
-                m_byEmployee[CountPairKey(entry.cust, entry.emp)] += entry.money;
-            if (entry.depart >= 0 && entry.emp == noEmployee && noEmployee >= 0)
-                m_byDepartment[CountPairKey(entry.cust, entry.depart)] += entry.money;
-        }
-    }
+    explicit ExactCells(const CountTotals &totals) : m_totals(totals) {}
 
-    std::optional<CountMoney> cell(int cust, const CountColumn &column, int code) const
-    {
-        if (cust < 0 || code < 0)
-            return std::nullopt;
-        const CountPairSums &sums = column.leaf ? m_byEmployee : m_byDepartment;
-        const auto found = sums.find(CountPairKey(cust, code));
-        return found == sums.end() ? std::nullopt : std::optional<CountMoney>(found->second);
-    }
     int codeOf(const CountColumn &column) const
     {
         return column.leaf ? m_totals.empCodes().find(column.code) : m_totals.departCodes().find(column.code);
     }
+    CountMoney cell(int cust, const CountColumn &column, int code) const
+    {
+        return column.leaf ? m_totals.byEmployee().at(cust, code) : m_totals.byDepartmentAlone().at(cust, code);
+    }
 
 private:
     const CountTotals &m_totals;
-    CountPairSums m_byDepartment;
-    CountPairSums m_byEmployee;
 };
 
 // The cells of whole subtrees: category like K% against department like R% (any employee or
@@ -167,23 +150,25 @@ public:
         const std::vector<int> custBucket = bucketsOf(totals.custCodes(), m_cust);
         const std::vector<int> departBucket = bucketsOf(totals.departCodes(), m_depart);
         const std::vector<int> empBucket = bucketsOf(totals.empCodes(), m_emp);
-        for (const CountTotals::Entry &entry : totals.entries()) {
-            if (entry.cust < 0)
-                continue;
-            const int row = custBucket[size_t(entry.cust)];
-            if (entry.depart >= 0)
-                m_byDepartment.add(row, departBucket[size_t(entry.depart)], entry.money);
-            if (entry.emp >= 0)
-                m_byEmployee.add(row, empBucket[size_t(entry.emp)], entry.money);
-        }
+        totals.byDepartment().forEach([&](int cust, int depart, const CountMoney &money) {
+            m_byDepartment.add(custBucket[size_t(cust)], departBucket[size_t(depart)], money);
+        });
+        totals.byEmployee().forEach([&](int cust, int emp, const CountMoney &money) {
+            m_byEmployee.add(custBucket[size_t(cust)], empBucket[size_t(emp)], money);
+        });
         m_byDepartment.accumulate();
         m_byEmployee.accumulate();
     }
 
-    CountMoney cell(const QString &custCode, const CountColumn &column) const
+    using Range = std::pair<int, int>;
+    Range rowRange(const QString &custCode) const { return m_cust.range(custCode); }
+    Range columnRange(const CountColumn &column) const
     {
-        return column.leaf ? m_byEmployee.sum(m_cust.range(custCode), m_emp.range(column.code))
-                           : m_byDepartment.sum(m_cust.range(custCode), m_depart.range(column.code));
+        return column.leaf ? m_emp.range(column.code) : m_depart.range(column.code);
+    }
+    CountMoney cell(Range rows, const CountColumn &column, Range columns) const
+    {
+        return column.leaf ? m_byEmployee.sum(rows, columns) : m_byDepartment.sum(rows, columns);
     }
 
 private:
@@ -228,7 +213,8 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
 
     CountTotals totals;
     try {
-        if (!totals.read(connection, period, cancel)) {
+        const int sums = CountTotals::ByEmployee | (includeSub ? CountTotals::ByDepartment : CountTotals::ByDepartmentAlone);
+        if (!totals.read(connection, period, sums, cancel)) {
             result.cancelled = true;
             return result;
         }
@@ -238,26 +224,32 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
     }
 
     const QString zero = QStringLiteral("0.00"); // shared by the many empty cells
-    const auto textOf = [&zero](const std::optional<CountMoney> &money) {
-        return !money || money->isZero() ? zero : money->text();
-    };
+    const auto textOf = [&zero](const CountMoney &money) { return money.isZero() ? zero : money.text(); };
 
     db::DataSet dstemp(&connection); // for the codes a Like would not read plainly
     std::optional<ExactCells> exact;
     std::optional<SubtreeCells<std::uint64_t>> subtreeCents;
     std::optional<SubtreeCells<CountMoney>> subtreeMoney;
-    const auto subtreeCell = [&](const QString &custCode, const CountColumn &column) {
-        return subtreeCents ? subtreeCents->cell(custCode, column) : subtreeMoney->cell(custCode, column);
+    using Range = std::pair<int, int>;
+    const auto subtreeCell = [&](Range categories, const CountColumn &column, Range others) {
+        return subtreeCents ? subtreeCents->cell(categories, column, others) : subtreeMoney->cell(categories, column, others);
+    };
+    const auto columnRange = [&](const CountColumn &column) {
+        return subtreeCents ? subtreeCents->columnRange(column) : subtreeMoney->columnRange(column);
     };
     std::vector<int> custIds;
-    std::vector<bool> plainRows;
+    std::vector<std::optional<Range>> rowRanges; // none where a Like would not read the code plainly
     if (includeSub) {
         if (totals.anyInexact())
             subtreeMoney.emplace(totals, rows, columns);
         else
             subtreeCents.emplace(totals, rows, columns);
-        for (const QString &code : rows)
-            plainRows.push_back(IsPlainCode(code));
+        for (const QString &code : rows) {
+            if (!IsPlainCode(code))
+                rowRanges.emplace_back();
+            else
+                rowRanges.emplace_back(subtreeCents ? subtreeCents->rowRange(code) : subtreeMoney->rowRange(code));
+        }
     } else {
         exact.emplace(totals);
         for (const QString &code : rows)
@@ -272,12 +264,13 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
         const CountColumn &column = columns[c];
         const bool plainColumn = IsPlainCode(column.code);
         const int code = exact ? exact->codeOf(column) : -1;
+        const Range range = !exact && plainColumn ? columnRange(column) : Range();
         for (int r = 0; r < rows.size(); ++r) {
             QString text;
             if (exact) {
                 text = textOf(exact->cell(custIds[size_t(r)], column, code));
-            } else if (plainColumn && plainRows[size_t(r)]) {
-                text = textOf(subtreeCell(rows[r], column));
+            } else if (plainColumn && rowRanges[size_t(r)]) {
+                text = textOf(subtreeCell(*rowRanges[size_t(r)], column, range));
             } else {
                 try {
                     text = BasicCellText(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
