@@ -70,13 +70,18 @@ Table compute(db::Connection &connection, const CountPeriod &period, Kind kind, 
     return table;
 }
 
-QString ratio(double seconds, double floor, double target)
+// "2.10x the floor (target <= 3x: reached), 0.40x SQLite's plan"
+QString ratio(double seconds, double floor, double target, double planned = 0)
 {
     const double r = seconds / floor;
-    return QStringLiteral("%1x the floor").arg(r, 5, 'f', 2)
-        + (target > 0 ? QStringLiteral("  (target <= %1x: %2)").arg(target).arg(r <= target ? QStringLiteral("reached")
-                                                                                               : QStringLiteral("NOT reached"))
-                      : QString());
+    QString text = QStringLiteral("%1x the floor").arg(r, 5, 'f', 2);
+    if (target > 0)
+        text += QStringLiteral("  (target <= %1x: %2)")
+                    .arg(target)
+                    .arg(r <= target ? QStringLiteral("reached") : QStringLiteral("NOT reached"));
+    if (planned > 0)
+        text += QStringLiteral(", %1x the scan through the date index").arg(seconds / planned, 0, 'f', 2);
+    return text;
 }
 
 void measure(const QString &path, bool literalToo)
@@ -129,11 +134,11 @@ void measure(const QString &path, bool literalToo)
     const double basicSeconds = best([&] { basic = compute(connection, period, Kind::Basic, false); });
     const double basicSubSeconds = best([&] { basicSub = compute(connection, period, Kind::BasicWithSub, false); });
     const double allocationSeconds = best([&] { allocation = compute(connection, period, Kind::Allocation, false); });
-    Print(QStringLiteral("  basic table, layout included        %1  %2").arg(Ms(basicSeconds), ratio(basicSeconds, floor, 3)));
+    Print(QStringLiteral("  basic table, layout included        %1  %2").arg(Ms(basicSeconds), ratio(basicSeconds, floor, 3, indexed)));
     Print(QStringLiteral("  basic table with subtrees           %1  %2")
-              .arg(Ms(basicSubSeconds), ratio(basicSubSeconds, floor, 3)));
+              .arg(Ms(basicSubSeconds), ratio(basicSubSeconds, floor, 3, indexed)));
     Print(QStringLiteral("  allocation table, layout included   %1  %2")
-              .arg(Ms(allocationSeconds), ratio(allocationSeconds, floor, 2)));
+              .arg(Ms(allocationSeconds), ratio(allocationSeconds, floor, 2, indexed)));
     Print(QStringLiteral("  resident memory with the three tables held: %1 MB (%2 formula failures listed)")
               .arg(ResidentMb(), 0, 'f', 0)
               .arg(allocation.fill.formulaFailures.size()));

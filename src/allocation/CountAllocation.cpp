@@ -221,18 +221,27 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
             pair.failure = CountFailureMessage(computed.parseFailed, computed.failure);
     }
 
+    // The cells of a position, row by row.
+    QHash<QString, std::vector<const PairCell *>> cellsOf;
+    for (const QString &funcCode : positions) {
+        std::vector<const PairCell *> &cells = cellsOf[funcCode];
+        for (const QString &custCode : rows)
+            cells.push_back(&pairs.find({funcCode, custCode}).value());
+    }
+
     CountFailures failures;
     for (int c = 0; c < columns.size(); ++c) {
         if (run.cancelled())
             return stop(true);
         const CountColumn &column = columns[c];
         const std::optional<QString> &funcCode = positionOf[column.code];
+        const std::vector<const PairCell *> *cells = funcCode ? &cellsOf[*funcCode] : nullptr;
         for (int r = 0; r < rows.size(); ++r) {
-            if (!funcCode) {
+            if (!cells) {
                 table.setCell(column.column, layout.fixedRows + r, zero);
                 continue;
             }
-            const PairCell &pair = pairs[{*funcCode, rows[r]}];
+            const PairCell &pair = *(*cells)[size_t(r)];
             table.setCell(column.column, layout.fixedRows + r, pair.text);
             if (!pair.failure.isEmpty())
                 failures.add(*funcCode, rows[r], pair.failure);

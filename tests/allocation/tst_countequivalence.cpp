@@ -1,5 +1,6 @@
 #include "CountFixture.h"
 #include "RecordingPrompts.h"
+#include "platform/db/PeriodExpenses.h"
 #include "platform/text/SqlText.h"
 
 #include <QRegularExpression>
@@ -54,6 +55,12 @@ public:
                 if (chance(60))
                     sql << insert(QStringLiteral("TFormula (FuncCode, CustTypeCode, Formula)"),
                                   {QuotedStr(position), QuotedStr(category.code), formula()});
+        // Now and then a long history before the period, so that it is read through the date index.
+        if (chance(30))
+            sql << QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total) "
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                  "SELECT '2023-06-01 10:00:00', %1, '', %2, 1 FROM n")
+                       .arg(QuotedStr(m_departments.front().code), QuotedStr(m_categories.front().code));
         const int expenses = pick(45);
         for (int i = 0; i < expenses; ++i)
             sql << insert(QStringLiteral("TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total)"),
@@ -291,6 +298,7 @@ void TestCountEquivalence::fastEqualsLiteral()
                                 QStringLiteral("TFunc"), QStringLiteral("TEmpClass"), QStringLiteral("TCustClass")};
 
     int fallbackSeeds = 0; // seeds whose codes send some cells to their statements
+    int indexSeeds = 0;    // seeds whose period is read through the date index
     for (int seed = 1; seed <= kSeeds; ++seed) {
         connection.beginTrans();
         for (const QString &table : tables)
@@ -306,6 +314,7 @@ void TestCountEquivalence::fastEqualsLiteral()
         for (const CountHeader &h : layout.layout.rows + layout.layout.columns)
             odd = odd || !QRegularExpression(QStringLiteral("^[0-9']*$")).match(h.code).hasMatch();
         fallbackSeeds += odd;
+        indexSeeds += !db::PeriodReadsWholeTable(connection, kMarch2024.first, kMarch2024.last);
 
         for (const bool includeSub : {false, true}) {
             StringTable fast = layoutTable;
@@ -335,8 +344,9 @@ void TestCountEquivalence::fastEqualsLiteral()
                  qPrintable(where + QStringLiteral("failures differ:\n") + failureLines(fastResult.formulaFailures)
                             + QStringLiteral("\n--- literal:\n") + failureLines(literalResult.formulaFailures)));
     }
-    // The generator must reach the fallbacks, not only plain digits.
+    // The generator must reach the fallbacks, not only plain digits, and both ways of reading.
     QVERIFY2(fallbackSeeds > kSeeds / 10, qPrintable(QString::number(fallbackSeeds)));
+    QVERIFY2(indexSeeds > kSeeds / 10 && indexSeeds < kSeeds - kSeeds / 10, qPrintable(QString::number(indexSeeds)));
     QVERIFY(prompts.shown.isEmpty());
 }
 

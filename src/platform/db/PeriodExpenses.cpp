@@ -56,8 +56,12 @@ bool storedAsUtf8(sqlite3 *handle)
 // and no further than that tenth.
 bool periodIsLarge(sqlite3 *handle, const QByteArray &from, const QByteArray &to)
 {
-    const qint64 rows =
-        firstInteger(handle, prepare(handle, "Select Max(rowid) from TBillDetail", QByteArray(), QByteArray()));
+    // The span of row numbers stands for the number of rows: two index look-ups where a count
+    // would read the whole table. Emptying the table moves both ends; single deletions leave
+    // gaps that only make the index look a little better than it is.
+    const qint64 rows = firstInteger(
+        handle, prepare(handle, "Select (Select Max(rowid) from TBillDetail) - (Select Min(rowid) from TBillDetail) + 1",
+                        QByteArray(), QByteArray()));
     const qint64 share = rows / kIndexShare;
     if (share <= 0)
         return false;
@@ -81,15 +85,25 @@ std::string_view textOf(sqlite3_stmt *statement, int column, bool utf8, bool &nu
     return bytes ? std::string_view(static_cast<const char *>(bytes), size_t(size)) : std::string_view();
 }
 
+// The same text the date literals of the statements become.
+QByteArray dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+}
+
 } // namespace
+
+bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last)
+{
+    return periodIsLarge(connection.handle(), dayText(first), dayText(last.addDays(1)));
+}
 
 void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate &last,
                         const std::function<bool(const PeriodExpense &)> &take)
 {
     sqlite3 *handle = connection.handle();
-    // The same text the date literals of the statements become.
-    const QByteArray from = first.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-    const QByteArray to = last.addDays(1).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    const QByteArray from = dayText(first);
+    const QByteArray to = dayText(last.addDays(1));
     const bool utf8 = storedAsUtf8(handle);
     const Statement guard = prepare(handle, periodIsLarge(handle, from, to) ? kWhole : kByDate, from, to);
     sqlite3_stmt *statement = guard.get();

@@ -30,4 +30,8 @@ struct PeriodExpense {
 void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate &last,
                         const std::function<bool(const PeriodExpense &)> &take);
 
+// Whether ReadPeriodExpenses reads the whole table for this period (it holds more than a tenth
+// of it) rather than going through the date index. Raises DbError.
+bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last);
+
 } // namespace db
