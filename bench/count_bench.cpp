@@ -144,6 +144,21 @@ void measure(const QString &path, bool literalToo)
               .arg(allocation.fill.formulaFailures.size()));
     if (!basic.fill.complete || !basicSub.fill.complete || !allocation.fill.complete)
         Print(QStringLiteral("  NOT complete: a table stopped early"));
+
+    // The window opens on the last month, which is read through the date index.
+    const CountPeriod month{QDate(period.last.year(), period.last.month(), 1), period.last};
+    const QString monthCondition = QStringLiteral(" Where OcrDate>='%1' And OcrDate<'%2'")
+                                       .arg(month.first.toString(Qt::ISODate), month.last.addDays(1).toString(Qt::ISODate));
+    double monthFloor = 1e30;
+    for (int run = 0; run < g_runs; ++run) {
+        monthFloor = std::min(monthFloor, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail") + monthCondition, rows));
+        monthFloor = std::min(monthFloor, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + monthCondition, rows));
+    }
+    Table monthBasic, monthAllocation;
+    const double monthBasicSeconds = best([&] { monthBasic = compute(connection, month, Kind::Basic, false); });
+    const double monthAllocationSeconds = best([&] { monthAllocation = compute(connection, month, Kind::Allocation, false); });
+    Print(QStringLiteral("  last month (the window's default): floor %1, basic table %2, allocation table %3")
+              .arg(Ms(monthFloor), Ms(monthBasicSeconds), Ms(monthAllocationSeconds)));
     if (!literalToo)
         return;
 
