@@ -33,7 +33,7 @@ TCalcExpress::TCalcExpress(QObject *owner) : QObject(owner)
 void TCalcExpress::setFormula(const QString &text)
 {
     m_formula = lowerAscii(text);
-    if (!calc::Parse(m_formula, m_variables, m_program))
+    if (!calc::Parse(m_formula, m_variables, m_program) && !m_quiet)
         Prompts::instance().message(QString::fromLatin1(kFormulaError));
 }
 

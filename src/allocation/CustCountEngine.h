@@ -25,6 +25,7 @@ struct CountHeader {
     QString code;  // TypeCode of the category or department, Code of the employee
     QString title; // "+ " or "--" followed by the name
     int depth = 0; // 0 for the top level
+    QString name;  // TypeName of the category or department, UserName of the employee
 };
 
 struct CountLayout {
@@ -50,11 +51,17 @@ struct CountLayoutResult {
     CountLayoutOutcome outcome = CountLayoutOutcome::SizingFailed;
     CountLayout layout;
     // Departments whose employee query failed, in walk order: "读取数据发生错误！" once each.
+    // Codes of the nodes concerned (an employee node runs the query too).
     QStringList failedDepartments;
+    // Sizing queries that failed without ending the build: the headcount (then there are no
+    // fixed rows) and the deepest category level (then one fixed column and column 0 shown).
+    bool employeeCountFailed = false;
+    bool categoryLevelFailed = false;
 };
 
 // Reads the layout and writes the header texts and the codes of row 0 and column 0 into
-// `table`, sized to the whole grid; data cells are left empty.
+// `table`, sized to the whole grid; data cells are left empty. `table` is left alone unless
+// the outcome is Ok.
 CountLayoutResult ReadCountLayout(db::Connection &connection, StringTable &table);
 
 // Both days are included.

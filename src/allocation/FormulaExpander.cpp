@@ -105,6 +105,8 @@ long double FormulaExpander::moneyValue(Statement statement, const QString &toke
     // employee code would match every expense booked without an employee.
     if (codes.first.isEmpty())
         return 0;
+    if (long double given = 0; m_source && m_source(statement == Count ? FormulaToken::Count : FormulaToken::CountEmp, codes, given))
+        return given;
     if (m_trace)
         m_trace(statement == Count ? CountTokenSql(codes.first, codes.second, m_first, m_last)
                                    : CountEmpTokenSql(codes.first, codes.second, m_first, m_last));
@@ -121,7 +123,10 @@ long double FormulaExpander::moneyValue(Statement statement, const QString &toke
 
 qint32 FormulaExpander::countValue(Statement statement, const QString &token)
 {
-    const QString code = ReadTokenCodes(token, false).first;
+    const TokenCodes codes = ReadTokenCodes(token, false);
+    const QString &code = codes.first;
+    if (long double given = 0; m_source && m_source(statement == SumD ? FormulaToken::SumD : FormulaToken::SumF, codes, given))
+        return qint32(given);
     if (m_trace)
         m_trace(statement == SumD ? SumDTokenSql(code) : SumFTokenSql(code));
     // A department counts with everything below it.
@@ -181,6 +186,7 @@ FormulaExpander::Result FormulaExpander::ExpandFormula(const QString &formula)
         return result;
     }
     m_calc->setFormula(expansion.text);
+    result.parseFailed = !m_calc->parsed();
     try {
         result.value = m_calc->Evaluate(m_zeros);
     } catch (const EvalError &e) {
@@ -190,30 +196,71 @@ FormulaExpander::Result FormulaExpander::ExpandFormula(const QString &formula)
     return result;
 }
 
-FormulaExpander::Cell FormulaExpander::CalcCell(const QString &employeeCode, const QString &categoryCode)
+FormulaExpander::Lookup FormulaExpander::EmployeeFunc(const QString &employeeCode, QString &funcCode)
 {
-    const auto zero = [](CellOutcome outcome) { return Cell{outcome, QStringLiteral("0.00"), QString()}; };
-    QVariant value;
-    bool found = false;
-
+    funcCode.clear();
     if (m_trace)
         m_trace(EmployeeFuncSql(employeeCode));
-    if (!scalar(EmployeeFunc, {employeeCode}, value, found))
-        return Cell{CellOutcome::DatabaseFailure};
+    QVariant value;
+    bool found = false;
+    if (!scalar(PositionLookup, {employeeCode}, value, found))
+        return Lookup::Failed;
     if (!found)
-        return zero(CellOutcome::NoEmployee);
-    const QString funcCode = db::valueToText(value);
+        return Lookup::Missing;
+    funcCode = db::valueToText(value);
+    return Lookup::Found;
+}
 
+FormulaExpander::Lookup FormulaExpander::FormulaOf(const QString &funcCode, const QString &categoryCode,
+                                                   QString &formula)
+{
+    formula.clear();
     if (m_trace)
         m_trace(FormulaLookupSql(funcCode, categoryCode));
+    QVariant value;
+    bool found = false;
     if (!scalar(FormulaLookup, {funcCode, categoryCode}, value, found))
-        return Cell{CellOutcome::DatabaseFailure};
+        return Lookup::Failed;
     if (!found)
+        return Lookup::Missing;
+    formula = db::valueToText(value);
+    return Lookup::Found;
+}
+
+FormulaExpander::Cell FormulaExpander::CalcCell(const QString &employeeCode, const QString &categoryCode)
+{
+    Cell cell;
+    const auto zero = [&cell](CellOutcome outcome) {
+        cell.outcome = outcome;
+        cell.text = QStringLiteral("0.00");
+        return cell;
+    };
+
+    switch (EmployeeFunc(employeeCode, cell.funcCode)) {
+    case Lookup::Failed:
+        return cell;
+    case Lookup::Missing:
+        return zero(CellOutcome::NoEmployee);
+    case Lookup::Found:
+        break;
+    }
+
+    QString formula;
+    switch (FormulaOf(cell.funcCode, categoryCode, formula)) {
+    case Lookup::Failed:
+        return cell;
+    case Lookup::Missing:
         return zero(CellOutcome::NoFormula);
-    const QString formula = db::valueToText(value);
+    case Lookup::Found:
+        break;
+    }
     if (formula.isEmpty())
         return zero(CellOutcome::EmptyFormula);
 
     const Result result = ExpandFormula(formula);
-    return Cell{CellOutcome::Evaluated, FormatAmount(result.value), result.failure};
+    cell.outcome = CellOutcome::Evaluated;
+    cell.text = FormatAmount(result.value);
+    cell.failure = result.failure;
+    cell.parseFailed = result.parseFailed;
+    return cell;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "allocation/FormulaTokens.h"
+
 #include <QDate>
 #include <QMetaObject>
 #include <QString>
@@ -28,6 +30,7 @@ public:
         long double value = 0;
         QString expanded; // the arithmetic handed to the evaluator
         QString failure;  // the message to show when the formula could not be computed
+        bool parseFailed = false; // the evaluator could not parse the expanded text
         bool ok() const { return failure.isEmpty(); }
     };
 
@@ -42,7 +45,11 @@ public:
         CellOutcome outcome = CellOutcome::DatabaseFailure;
         QString text;    // the cell text; empty after a database failure
         QString failure; // the message to show, from ExpandFormula
+        QString funcCode; // the employee's position, when he was found
+        bool parseFailed = false;
     };
+
+    enum class Lookup { Found, Missing, Failed };
 
     // `calc` is the caller's evaluator (its last formula stays in it); without one the
     // expander uses its own.
@@ -67,12 +74,22 @@ public:
     // category, computed for the period.
     Cell CalcCell(const QString &employeeCode, const QString &categoryCode);
 
+    // The two look-ups of a cell, first row of each. Failed: the database failed.
+    Lookup EmployeeFunc(const QString &employeeCode, QString &funcCode);
+    Lookup FormulaOf(const QString &funcCode, const QString &categoryCode, QString &formula);
+
+    // Token values from the caller's own figures: the source sets `value` and returns true, or
+    // returns false to have the token queried as usual. Tokens that name no one (an empty
+    // first code of a money token) stay 0 without asking.
+    using TokenSource = std::function<bool(FormulaToken kind, const TokenCodes &codes, long double &value)>;
+    void setTokenSource(TokenSource source) { m_source = std::move(source); }
+
     // Called with the text of every statement, as it reads, before it runs. The texts are
     // built only while a trace is set.
     void setQueryTrace(std::function<void(const QString &sql)> trace) { m_trace = std::move(trace); }
 
 private:
-    enum Statement { Count, CountEmp, SumD, SumF, EmployeeFunc, FormulaLookup, StatementCount };
+    enum Statement { Count, CountEmp, SumD, SumF, PositionLookup, FormulaLookup, StatementCount };
 
     // Runs a prepared statement; false when the database failed. `found` tells whether a row
     // came back, `value` holds its first field.
@@ -91,4 +108,5 @@ private:
     QMetaObject::Connection m_closing;
     std::vector<long double> m_zeros;
     std::function<void(const QString &)> m_trace;
+    TokenSource m_source;
 };

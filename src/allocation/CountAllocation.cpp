@@ -1,0 +1,257 @@
+#include "allocation/CustCountEngine.h"
+
+#include "allocation/CalcExpress.h"
+#include "allocation/CountCells.h"
+#include "allocation/CountTotals.h"
+#include "allocation/FormulaExpander.h"
+#include "allocation/FormulaSql.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/text/AmountFormat.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The figures of the formula tokens, each worked out once per computation: money from one pass
+// over the period, headcounts from one pass over the employees. A figure that cannot be had
+// that way (the pass failed) is left to the expander's own query, which is what the token
+// would have given anyway.
+class TokenFigures {
+public:
+    TokenFigures(db::Connection &connection, const CountPeriod &period) : m_connection(connection), m_period(period) {}
+
+    // False when `cancel` was set during the pass.
+    bool readMoney(const std::atomic<bool> *cancel)
+    {
+        CountTotals totals;
+        try {
+            if (!totals.read(m_connection, m_period, cancel))
+                return false;
+        } catch (const db::DbError &) {
+            return true;
+        }
+        for (const CountTotals::Entry &entry : totals.entries()) {
+            if (entry.cust < 0)
+                continue;
+            if (entry.depart >= 0)
+                m_byDepartment[CountPairKey(entry.depart, entry.cust)] += entry.money;
+            if (entry.emp >= 0)
+                m_byEmployee[CountPairKey(entry.emp, entry.cust)] += entry.money;
+        }
+        m_totals = std::move(totals);
+        return true;
+    }
+
+    void readHeadcounts()
+    {
+        try {
+            db::DataSet employees(&m_connection);
+            employees.setCommandText(QStringLiteral("Select TypeCode, FuncCode from TEmployee"));
+            employees.open();
+            db::ControlsDisabled quiet(&employees);
+            std::vector<QString> departments;
+            QHash<QString, int> positions;
+            for (employees.first(); !employees.eof(); employees.next()) {
+                if (const db::Field department = employees.field(0); !department.isNull())
+                    departments.push_back(department.asString());
+                if (const db::Field position = employees.field(1); !position.isNull())
+                    ++positions[position.asString()];
+            }
+            std::sort(departments.begin(), departments.end());
+            m_departments = std::move(departments);
+            m_positions = std::move(positions);
+            m_headcounts = true;
+        } catch (const db::DbError &) {
+            // Left to the expander's queries.
+        }
+    }
+
+    bool operator()(FormulaToken kind, const TokenCodes &codes, long double &value)
+    {
+        const QString key = QString::number(int(kind)) + u'\x1f' + codes.first + u'\x1f' + codes.second;
+        if (const auto known = m_known.constFind(key); known != m_known.constEnd()) {
+            value = known.value();
+            return true;
+        }
+        if (!figure(kind, codes, value))
+            return false;
+        m_known.insert(key, value);
+        return true;
+    }
+
+private:
+    bool figure(FormulaToken kind, const TokenCodes &codes, long double &value)
+    {
+        switch (kind) {
+        case FormulaToken::Count:
+        case FormulaToken::CountEmp: {
+            if (!m_totals)
+                return false;
+            const bool byDepartment = kind == FormulaToken::Count;
+            const int who = (byDepartment ? m_totals->departCodes() : m_totals->empCodes()).find(codes.first);
+            const int cust = m_totals->custCodes().find(codes.second);
+            const CountPairSums &sums = byDepartment ? m_byDepartment : m_byEmployee;
+            const auto found = who < 0 || cust < 0 ? sums.end() : sums.find(CountPairKey(who, cust));
+            value = found == sums.end() ? 0.0 : found->second.value();
+            return true;
+        }
+        case FormulaToken::SumD:
+            if (!m_headcounts)
+                return false;
+            value = departmentHeadcount(codes.first);
+            return true;
+        case FormulaToken::SumF:
+            if (!m_headcounts)
+                return false;
+            value = m_positions.value(codes.first);
+            return true;
+        }
+        return false;
+    }
+
+    // Employees whose department code is like 'code%'.
+    qint32 departmentHeadcount(const QString &code)
+    {
+        if (!IsPlainCode(code)) {
+            try {
+                db::DataSet count(&m_connection);
+                count.setCommandText(SumDTokenSql(code));
+                count.open();
+                return count.isEmpty() ? 0 : qint32(count.field(0).asInteger());
+            } catch (const db::DbError &) {
+                return 0; // as any token query that fails
+            }
+        }
+        if (code.isEmpty())
+            return qint32(m_departments.size());
+        QString above = code;
+        above.back() = QChar(char16_t(above.back().unicode() + 1)); // plain: ASCII, no carry
+        const auto first = std::lower_bound(m_departments.begin(), m_departments.end(), code);
+        return qint32(std::lower_bound(first, m_departments.end(), above) - first);
+    }
+
+    db::Connection &m_connection;
+    CountPeriod m_period;
+    std::optional<CountTotals> m_totals;
+    CountPairSums m_byDepartment; // department, category: with or without an employee
+    CountPairSums m_byEmployee;   // employee, category
+    bool m_headcounts = false;
+    std::vector<QString> m_departments; // every employee's department code, sorted
+    QHash<QString, int> m_positions;    // employees per position code
+    QHash<QString, long double> m_known;
+};
+
+// What one (position, category) pair gives every cell of it.
+struct PairCell {
+    QString text;
+    QString failure; // the message for the list, empty when none
+    QString formula; // still to be computed when not empty
+};
+
+} // namespace
+
+CountFillResult FillAllocationTable(db::Connection &connection, const CountLayout &layout,
+                                    const CountPeriod &period, StringTable &table,
+                                    const std::atomic<bool> *cancel, const CountProgress &progress)
+{
+    CountFillResult result;
+    const QVector<CountColumn> columns = CountDataColumns(table, layout);
+    const QVector<QString> rows = CountDataRows(table, layout);
+    const CountRun run(cancel, progress, int(columns.size()));
+    const QString zero = QStringLiteral("0.00");
+    const auto stop = [&result](bool cancelled) {
+        (cancelled ? result.cancelled : result.databaseFailure) = true;
+        return result;
+    };
+
+    TCalcExpress calc;
+    calc.setQuiet(true);
+    FormulaExpander expander(&connection, &calc);
+    expander.setPeriod(period.first, period.last);
+
+    // The position of every column's code, once.
+    QHash<QString, std::optional<QString>> positionOf;
+    QStringList positions;
+    for (const CountColumn &column : columns) {
+        if (positionOf.contains(column.code))
+            continue;
+        if (run.cancelled())
+            return stop(true);
+        QString funcCode;
+        switch (expander.EmployeeFunc(column.code, funcCode)) {
+        case FormulaExpander::Lookup::Failed:
+            return stop(false);
+        case FormulaExpander::Lookup::Missing:
+            positionOf.insert(column.code, std::nullopt);
+            break;
+        case FormulaExpander::Lookup::Found:
+            positionOf.insert(column.code, funcCode);
+            if (!positions.contains(funcCode))
+                positions << funcCode;
+            break;
+        }
+    }
+
+    // The formula of every (position, category), once.
+    QStringList categories;
+    for (const QString &code : rows)
+        if (!categories.contains(code))
+            categories << code;
+    QHash<QPair<QString, QString>, PairCell> pairs;
+    bool moneyTokens = false;
+    bool headcountTokens = false;
+    for (const QString &funcCode : positions) {
+        if (run.cancelled())
+            return stop(true);
+        for (const QString &custCode : categories) {
+            QString formula;
+            if (expander.FormulaOf(funcCode, custCode, formula) == FormulaExpander::Lookup::Failed)
+                return stop(false);
+            moneyTokens = moneyTokens || formula.contains(QLatin1String("{COUNT"));
+            headcountTokens = headcountTokens || formula.contains(QLatin1String("{SUM_"));
+            pairs.insert({funcCode, custCode}, PairCell{zero, QString(), formula});
+        }
+    }
+
+    // Each formula computed once, its tokens from the figures.
+    TokenFigures figures(connection, period);
+    if (moneyTokens && !figures.readMoney(cancel))
+        return stop(true);
+    if (headcountTokens)
+        figures.readHeadcounts();
+    expander.setTokenSource(std::ref(figures));
+    for (PairCell &pair : pairs) {
+        if (pair.formula.isEmpty())
+            continue;
+        const FormulaExpander::Result computed = expander.ExpandFormula(pair.formula);
+        pair.text = FormatAmount(computed.value);
+        if (!computed.failure.isEmpty())
+            pair.failure = CountFailureMessage(computed.parseFailed, computed.failure);
+    }
+
+    CountFailures failures;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (run.cancelled())
+            return stop(true);
+        const CountColumn &column = columns[c];
+        const std::optional<QString> &funcCode = positionOf[column.code];
+        for (int r = 0; r < rows.size(); ++r) {
+            if (!funcCode) {
+                table.setCell(column.column, layout.fixedRows + r, zero);
+                continue;
+            }
+            const PairCell &pair = pairs[{*funcCode, rows[r]}];
+            table.setCell(column.column, layout.fixedRows + r, pair.text);
+            if (!pair.failure.isEmpty())
+                failures.add(*funcCode, rows[r], pair.failure);
+        }
+        run.columnsDone(c + 1);
+    }
+    result.formulaFailures = failures.named(connection, layout);
+    result.complete = true;
+    return result;
+}

@@ -1,0 +1,71 @@
+#include "allocation/CountCells.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/text/SqlText.h"
+
+QString CountColumnTitle(const StringTable &table, const CountLayout &layout, int column)
+{
+    for (int row = 1; row < layout.fixedRows; ++row)
+        if (const QString &text = table.cell(column, row); !text.isEmpty())
+            return text;
+    return QString();
+}
+
+QVector<CountColumn> CountDataColumns(const StringTable &table, const CountLayout &layout)
+{
+    QVector<CountColumn> columns;
+    for (int column = layout.fixedColumns; column < table.columnCount(); ++column)
+        columns.append({column, table.cell(column, 0), CountColumnTitle(table, layout, column).startsWith(u'-')});
+    return columns;
+}
+
+QVector<QString> CountDataRows(const StringTable &table, const CountLayout &layout)
+{
+    QVector<QString> rows;
+    for (int row = layout.fixedRows; row < table.rowCount(); ++row)
+        rows.append(table.cell(0, row));
+    return rows;
+}
+
+void CountFailures::add(const QString &funcCode, const QString &custCode, const QString &message)
+{
+    if (m_seen.contains({funcCode, custCode}))
+        return;
+    m_seen.insert({funcCode, custCode});
+    m_failures.append({funcCode, QString(), custCode, QString(), message});
+}
+
+QVector<CountFormulaFailure> CountFailures::named(db::Connection &connection, const CountLayout &layout) const
+{
+    QHash<QString, QString> categoryNames;
+    for (const CountHeader &row : layout.rows)
+        if (!categoryNames.contains(row.code))
+            categoryNames.insert(row.code, row.name);
+    QHash<QString, QString> positionNames;
+    db::DataSet query(&connection);
+    QVector<CountFormulaFailure> failures = m_failures;
+    for (CountFormulaFailure &failure : failures) {
+        failure.custName = categoryNames.value(failure.custCode);
+        if (!positionNames.contains(failure.funcCode)) {
+            QString name;
+            try {
+                query.close();
+                query.setCommandText(QStringLiteral("Select FuncName from TFunc Where FuncCode=") + QuotedStr(failure.funcCode));
+                query.open();
+                if (!query.isEmpty())
+                    name = query.field(0).asString();
+            } catch (const db::DbError &) {
+                // The name only labels the message; the failure itself is what counts.
+            }
+            positionNames.insert(failure.funcCode, name);
+        }
+        failure.funcName = positionNames.value(failure.funcCode);
+    }
+    return failures;
+}
+
+QString CountFailureMessage(bool parseFailed, const QString &expanderFailure)
+{
+    return parseFailed ? QStringLiteral("Error in formula.") : expanderFailure;
+}
