@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -110,7 +111,8 @@ struct WorkerGate {
     {
         SetCustCountWorkerHook([this](const std::atomic<bool> &cancel) {
             ++entered;
-            while (!open && !cancel)
+            QDeadlineTimer limit(20000); // a test that forgets to let go fails instead of hanging
+            while (!open && !cancel && !limit.hasExpired())
                 QThread::msleep(1);
             sawCancel = cancel.load();
         });
@@ -166,10 +168,12 @@ private slots:
 
 void TestCustCount::cleanup()
 {
+    QList<QPointer<QWidget>> forms; // deleting one takes its popup menus, top-level as well
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (qobject_cast<TfrmCustCount *>(w))
-            delete w;
+            forms << w;
     }
+    qDeleteAll(forms);
 }
 
 void TestCustCount::controls_data()
