@@ -83,8 +83,12 @@ bool FormulaExpander::scalar(Statement statement, std::initializer_list<QVariant
         if (!query)
             return false;
         int position = 0;
-        for (const QVariant &v : values)
-            query->bindValue(position++, v);
+        for (const QVariant &v : values) {
+            // The statement texts write a code read from NULL as ''; a null string would be
+            // bound as NULL and match nothing.
+            const bool nullText = v.typeId() == QMetaType::QString && v.toString().isNull();
+            query->bindValue(position++, nullText ? QVariant(QString(QLatin1String(""))) : v);
+        }
         if (!query->exec())
             return false;
         if (query->next()) {

@@ -11,6 +11,8 @@ class TestCountLayout : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -24,16 +26,27 @@ private:
     std::unique_ptr<DbFixture> m_fixture;
 };
 
-void TestCountLayout::init()
+void TestCountLayout::initTestCase()
 {
     m_fixture = std::make_unique<DbFixture>();
     QVERIFY2(m_fixture->folder.isValid(), qPrintable(m_fixture->folder.error()));
     QVERIFY(FillSmallCompany(*m_fixture));
 }
 
-void TestCountLayout::cleanup()
+void TestCountLayout::cleanupTestCase()
 {
     m_fixture.reset();
+}
+
+// What a test changes in the database goes with its transaction.
+void TestCountLayout::init()
+{
+    m_fixture->connection()->beginTrans();
+}
+
+void TestCountLayout::cleanup()
+{
+    m_fixture->connection()->rollbackTrans();
 }
 
 void TestCountLayout::layoutOfASmallCompany()

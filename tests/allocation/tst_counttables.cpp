@@ -57,6 +57,8 @@ class TestCountTables : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -67,6 +69,8 @@ private slots:
     void allocationCells();
     void allocationFailuresOncePerFormula_data();
     void allocationFailuresOncePerFormula();
+    void positionReadFromNull_data();
+    void positionReadFromNull();
     void cancelStopsAtOnce_data();
     void cancelStopsAtOnce();
     void databaseFailureStops_data();
@@ -80,21 +84,31 @@ private:
     StringTable m_empty; // the layout alone
 };
 
-void TestCountTables::init()
+void TestCountTables::initTestCase()
 {
     m_fixture = std::make_unique<DbFixture>();
     QVERIFY2(m_fixture->folder.isValid(), qPrintable(m_fixture->folder.error()));
     QVERIFY(FillSmallCompany(*m_fixture));
     QVERIFY(FillFormulas(*m_fixture));
-    m_empty = StringTable();
     const CountLayoutResult layout = ReadCountLayout(connection(), m_empty);
     QCOMPARE(layout.outcome, CountLayoutOutcome::Ok);
     m_layout = layout.layout;
 }
 
-void TestCountTables::cleanup()
+void TestCountTables::cleanupTestCase()
 {
     m_fixture.reset();
+}
+
+// What a test changes in the database goes with its transaction.
+void TestCountTables::init()
+{
+    connection().beginTrans();
+}
+
+void TestCountTables::cleanup()
+{
+    connection().rollbackTrans();
 }
 
 void TestCountTables::basicCells_data()
@@ -270,6 +284,26 @@ void TestCountTables::allocationFailuresOncePerFormula()
     QCOMPARE(got, expected);
     // Nothing is shown from the engine, which runs off the user-interface thread.
     QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestCountTables::positionReadFromNull_data()
+{
+    allocationFailuresOncePerFormula_data();
+}
+
+void TestCountTables::positionReadFromNull()
+{
+    // A position read from NULL is the empty text, as the statements write it, and takes the
+    // formulas stored for the empty position code.
+    QFETCH(int, path);
+    QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TEmployee SET FuncCode = NULL WHERE Code = '00010002'")));
+    QVERIFY(m_fixture->exec(QStringLiteral(
+        "INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES ('', '0002', '{SUM_F :无职位}+{COUNT 0001:a 0002:b}+0.5')")));
+    StringTable table = m_empty;
+    QVERIFY(fillAllocation(Path(path), connection(), m_layout, table).complete);
+    // Nobody's position is '' (NULL is not ''), and the NULL amount of 0001 counts nothing.
+    QCOMPARE(table.cell(ColumnsTitled(table, m_layout, QStringLiteral("--艾伦")).value(0), RowOf(table, m_layout, QStringLiteral("0002"))),
+             QStringLiteral("0.50"));
 }
 
 void TestCountTables::cancelStopsAtOnce_data()
