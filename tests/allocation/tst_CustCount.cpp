@@ -157,6 +157,7 @@ private slots:
     void exitKeys();
     void layoutFailures_data();
     void layoutFailures();
+    void failedRebuildLeavesNoStaleTable();
     void readFailureWhileFillingIsShownInTheStatus();
     void formulaFailuresInOneDialog();
     void printUnderTheTableTitle_data();
@@ -454,6 +455,32 @@ void TestCustCount::layoutFailures()
         // Departments without their employees.
         QCOMPARE(rowTexts(form->Grid, 0, kFixedCols), (QStringList{"0002", "0001", "00010001"}));
     }
+}
+
+void TestCustCount::failedRebuildLeavesNoStaleTable()
+{
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QVERIFY(OpenCustCountWindow());
+    TfrmCustCount *form = openedWindow();
+    QVERIFY(settled(form));
+
+    QVERIFY(fx.exec("Alter table TCustClass rename to TCustClassAway"));
+    QVERIFY(fx.exec("Create table TCustClass (ID integer, nLeveal integer)"));
+    form->Button1Click();
+    QCOMPARE(prompts.messages(), QStringList{QStringLiteral("读取数据出现错误。")});
+    QVERIFY(!form->computing());
+    QCOMPARE(form->Grid->rowCount(), 0);
+    QCOMPARE(form->Grid->columnCount(), 0);
+    QVERIFY(form->Button1->isEnabled());
+
+    // Mended, the next click computes again.
+    QVERIFY(fx.exec("Drop table TCustClass"));
+    QVERIFY(fx.exec("Alter table TCustClassAway rename to TCustClass"));
+    form->Button1Click();
+    QVERIFY(settled(form));
+    QCOMPARE(form->Grid->cell(cHead, rOffice), QStringLiteral("100.00"));
 }
 
 void TestCustCount::readFailureWhileFillingIsShownInTheStatus()
