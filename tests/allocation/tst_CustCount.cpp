@@ -352,6 +352,7 @@ void TestCustCount::clickWhileComputingStartsNothing()
     QVERIFY(OpenCustCountWindow());
     TfrmCustCount *form = openedWindow();
     QVERIFY(form->computing());
+    QTRY_COMPARE(gate.entered.load(), 1);
     QCOMPARE(form->Grid->rowCount(), kFixedRows + 3); // the layout is there already
 
     QVERIFY(!form->Button1->isEnabled());
@@ -384,6 +385,7 @@ void TestCustCount::closingWhileComputingWaitsForTheWorker()
     QVERIFY(OpenCustCountWindow());
     QPointer<TfrmCustCount> form = openedWindow();
     QVERIFY(form && form->computing());
+    QTRY_COMPARE(gate.entered.load(), 1); // the worker is filling the cells
 
     form->cmdCloseClick();
     // The worker was told to stop and had ended before the window went.
