@@ -1,5 +1,6 @@
 #include "mainwindow/uMain.h"
 
+#include "allocation/uCustCount.h"
 #include "allocation/uFormulaDgn.h"
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
@@ -244,7 +245,11 @@ void TfrmMain::N12Click()
 {
     OpenBillQuery();
 }
-void TfrmMain::N14Click() {}
+
+void TfrmMain::N14Click()
+{
+    OpenCustCountWindow();
+}
 
 // ---- Basic information menu ----
 

@@ -25,6 +25,7 @@ public:
 
     // How long a statement waits for a lock held by another program (default 5000 ms).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // Opens the file; raises DbError when it is missing, not a database, or locked.
     // Never creates a file.

@@ -1,0 +1,583 @@
+#include "allocation/uCustCount.h"
+
+#include "masterdata/MasterMessages.h"
+#include "platform/Prompts.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/TStringAlignGrid.h"
+#include "reports/Preview.h"
+#include "shell/MdiHost.h"
+#include "shell/uDM.h"
+#include "shell/uPub.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <future>
+#include <utility>
+
+namespace {
+
+const QString kBasicTitle = QStringLiteral("基本费用统计");
+const QString kAllocationTitle = QStringLiteral("费用分摊明细");
+const QString kEmployeeReadError = QStringLiteral("读取数据发生错误！");
+const QString kStoppedOnReadError = QStringLiteral("统计中断：读取数据出现错误。");
+const QString kFormulaFailuresCaption = QStringLiteral("公式计算错误");
+const QString kFormulaFailuresLead = QStringLiteral("以下公式计算时发生错误，相应单元格按 0.00 填写：");
+
+// The progress bar moves at most this often; the last step always shows.
+constexpr qint64 kProgressIntervalMs = 40;
+
+CustCountWorkerHook &workerHook()
+{
+    static CustCountWorkerHook hook;
+    return hook;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDateEdit *datePicker(QWidget *parent, const char *name)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+TStringAlignGrid *statisticsGrid(QWidget *parent, const char *name, QMenu *popup)
+{
+    auto *grid = new TStringAlignGrid(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setPopupMenu(popup);
+    return grid;
+}
+
+// Every failure on lines of its own: the position, the category, then the message (its
+// carriage returns become line breaks).
+QString failureText(const QVector<CountFormulaFailure> &failures)
+{
+    QString text;
+    for (const CountFormulaFailure &f : failures) {
+        text += QStringLiteral("职位：%1（%2）  费用类别：%3（%4）\n").arg(f.funcName, f.funcCode, f.custName, f.custCode);
+        QString message = f.message;
+        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        text += message + QStringLiteral("\n\n");
+    }
+    return text.trimmed() + u'\n';
+}
+
+} // namespace
+
+// One computation: what was asked, the cancel flag, and what the worker hands back. The
+// worker writes the layout before it fulfils `layoutRead`, and the cells before it ends; the
+// window reads each only after that.
+struct CustCountJob {
+    TStringAlignGrid *table = nullptr; // where the result goes; never touched by the worker
+    bool allocation = false;
+    QString connectionString;
+    int busyTimeout = 0;
+    CountPeriod period;
+    bool includeSub = false;
+
+    std::atomic<bool> cancel{false};
+    std::promise<void> layoutRead;
+    CountLayoutResult layout;
+    StringTable layoutCells; // the header texts and codes, for the grid while the cells are computed
+    StringTable cells;
+    CountFillResult fill;
+
+    void run(QObject *window, const std::function<void(int done, int total)> &showProgress);
+};
+
+void CustCountJob::run(QObject *window, const std::function<void(int, int)> &showProgress)
+{
+    db::Connection connection;
+    connection.setConnectionString(connectionString);
+    connection.setBusyTimeout(busyTimeout);
+    bool open = false;
+    try {
+        connection.open();
+        connection.beginTrans(); // layout and cells from one snapshot
+        open = true;
+        layout = ReadCountLayout(connection, cells);
+    } catch (const db::DbError &) {
+        layout = CountLayoutResult(); // as a sizing query that failed
+    }
+    const bool laidOut = layout.outcome == CountLayoutOutcome::Ok;
+    if (laidOut)
+        layoutCells = cells;
+    layoutRead.set_value();
+
+    if (laidOut && !cancel) {
+        if (workerHook())
+            workerHook()(cancel);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shown = -kProgressIntervalMs;
+        const CountProgress progress = [&](int done, int total) {
+            if (done < total && clock.elapsed() - shown < kProgressIntervalMs)
+                return;
+            shown = clock.elapsed();
+            QMetaObject::invokeMethod(window, [showProgress, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
+        };
+        try {
+            fill = allocation ? FillAllocationTable(connection, layout.layout, period, cells, &cancel, progress)
+                              : FillBasicTable(connection, layout.layout, period, includeSub, cells, &cancel, progress);
+        } catch (const db::DbError &) {
+            fill.databaseFailure = true;
+        }
+    }
+    if (open) {
+        try {
+            connection.rollbackTrans(); // nothing was written
+        } catch (const db::DbError &) {
+            // Closing the connection below ends the transaction as well.
+        }
+    }
+    connection.close();
+}
+
+TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmCustCount"));
+    setWindowTitle(QStringLiteral("基本费用统计表"));
+    resize(910, 480);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Excel1 = menuItem(PopupMenu1, "Excel1", QStringLiteral("发送到Excel"));
+    N2 = menuItem(PopupMenu1, "N2", QStringLiteral("打印"));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    MenuItem1 = menuItem(PopupMenu2, "MenuItem1", QStringLiteral("发送到Excel"));
+    N1 = menuItem(PopupMenu2, "N1", QStringLiteral("打印"));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, kBasicTitle);
+    PageControl1->addTab(TabSheet2, kAllocationTitle);
+
+    // First page: the period and the basic table.
+    Label1 = new QLabel(QStringLiteral("统计期间"), TabSheet1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    dtStart = datePicker(TabSheet1, "dtStart");
+    Label1->setBuddy(dtStart);
+    Label2 = new QLabel(QStringLiteral("---"), TabSheet1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    dtend = datePicker(TabSheet1, "dtend");
+    chkIncludeSub = new QCheckBox(QStringLiteral("部门包含下级费用"), TabSheet1);
+    chkIncludeSub->setObjectName(QStringLiteral("chkIncludeSub"));
+    Button1 = button(TabSheet1, "Button1", QStringLiteral("统计基本费用"));
+    Grid = statisticsGrid(TabSheet1, "Grid", PopupMenu1);
+    ProgressBar1 = new QProgressBar(TabSheet1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    lblStatus1 = new QLabel(TabSheet1);
+    lblStatus1->setObjectName(QStringLiteral("lblStatus1"));
+    Button4 = button(TabSheet1, "Button4", QStringLiteral("发送&Excel"));
+    Button6 = button(TabSheet1, "Button6", QStringLiteral("打印(&P)"));
+    cmdReg = button(TabSheet1, "cmdReg", QStringLiteral("下一步-自动计算分摊费用"));
+    cmdClose = button(TabSheet1, "cmdClose", QStringLiteral("退出(&X)"));
+
+    auto *period = new QHBoxLayout;
+    period->addWidget(Label1);
+    period->addWidget(dtStart);
+    period->addWidget(Label2);
+    period->addWidget(dtend);
+    period->addSpacing(16);
+    period->addWidget(chkIncludeSub);
+    period->addSpacing(8);
+    period->addWidget(Button1);
+    period->addStretch();
+    auto *bottom1 = new QHBoxLayout;
+    bottom1->addWidget(ProgressBar1, 1);
+    bottom1->addWidget(lblStatus1);
+    bottom1->addSpacing(8);
+    for (QPushButton *b : {Button4, Button6, cmdReg, cmdClose})
+        bottom1->addWidget(b);
+    auto *page1 = new QVBoxLayout(TabSheet1);
+    page1->setContentsMargins(6, 6, 6, 6);
+    page1->addLayout(period);
+    page1->addWidget(Grid, 1);
+    page1->addLayout(bottom1);
+
+    // Second page: the allocation table.
+    GridCalc = statisticsGrid(TabSheet2, "GridCalc", PopupMenu2);
+    ProgressBar2 = new QProgressBar(TabSheet2);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    lblStatus2 = new QLabel(TabSheet2);
+    lblStatus2->setObjectName(QStringLiteral("lblStatus2"));
+    Button2 = button(TabSheet2, "Button2", QStringLiteral("发送到&Excel"));
+    Button5 = button(TabSheet2, "Button5", QStringLiteral("打印(&P)"));
+    Button3 = button(TabSheet2, "Button3", QStringLiteral("退出(&X)"));
+    auto *bottom2 = new QHBoxLayout;
+    bottom2->addWidget(ProgressBar2, 1);
+    bottom2->addWidget(lblStatus2);
+    bottom2->addSpacing(8);
+    for (QPushButton *b : {Button2, Button5, Button3})
+        bottom2->addWidget(b);
+    auto *page2 = new QVBoxLayout(TabSheet2);
+    page2->setContentsMargins(6, 6, 6, 6);
+    page2->addWidget(GridCalc, 1);
+    page2->addLayout(bottom2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(PageControl1);
+
+    for (QLabel *status : {lblStatus1, lblStatus2})
+        status->setStyleSheet(QStringLiteral("color: #b00000;"));
+    cmdReg->setEnabled(false);
+
+    connect(Button1, &QPushButton::clicked, this, &TfrmCustCount::Button1Click);
+    connect(chkIncludeSub, &QCheckBox::clicked, this, &TfrmCustCount::Button1Click);
+    connect(cmdReg, &QPushButton::clicked, this, &TfrmCustCount::cmdRegClick);
+    connect(Button4, &QPushButton::clicked, this, &TfrmCustCount::Excel1Click);
+    connect(Excel1, &QAction::triggered, this, &TfrmCustCount::Excel1Click);
+    connect(Button6, &QPushButton::clicked, this, &TfrmCustCount::Button6Click);
+    connect(N2, &QAction::triggered, this, &TfrmCustCount::N2Click);
+    connect(Button2, &QPushButton::clicked, this, &TfrmCustCount::MenuItem1Click);
+    connect(MenuItem1, &QAction::triggered, this, &TfrmCustCount::MenuItem1Click);
+    connect(Button5, &QPushButton::clicked, this, &TfrmCustCount::Button5Click);
+    connect(N1, &QAction::triggered, this, &TfrmCustCount::N1Click);
+    connect(cmdClose, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
+    connect(Button3, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
+    FormCreate();
+}
+
+TfrmCustCount::~TfrmCustCount()
+{
+    stopComputing(); // nothing the worker uses goes before it has ended
+}
+
+void TfrmCustCount::FormCreate()
+{
+    const QDate today = QDate::currentDate();
+    dtend->setDate(QDate(today.year(), today.month(), 1).addDays(-1));
+    dtStart->setDate(QDate(dtend->date().year(), dtend->date().month(), 1));
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+}
+
+bool TfrmCustCount::ReadyfixCount(TStringAlignGrid *table)
+{
+    if (m_job || (table != Grid && table != GridCalc))
+        return false;
+    auto job = std::make_unique<CustCountJob>();
+    job->table = table;
+    job->allocation = table == GridCalc;
+    job->connectionString = DM->ADOConnection1->connectionString();
+    job->busyTimeout = DM->ADOConnection1->busyTimeout();
+    job->period = {dtStart->date(), dtend->date()};
+    job->includeSub = chkIncludeSub->isChecked();
+    std::future<void> layoutRead = job->layoutRead.get_future();
+
+    QProgressBar *bar = progressBarOf(table);
+    CustCountJob *running = job.get();
+    m_job = std::move(job);
+    m_worker = QThread::create([running, this, bar] {
+        running->run(this, [bar](int done, int total) {
+            bar->setRange(0, std::max(total, 1));
+            bar->setValue(done);
+        });
+    });
+    m_worker->setObjectName(QStringLiteral("CustCountWorker"));
+    // A stopped computation's late signal must not finish the next one.
+    connect(m_worker, &QThread::finished, this, [this, serial = ++m_serial] {
+        if (serial == m_serial)
+            computationFinished();
+    });
+    m_worker->start();
+
+    // The layout is quick to read; the window waits for it so that a failure can keep it
+    // from being shown at all.
+    layoutRead.wait();
+    statusOf(table)->clear();
+    if (!ReadyRowHeader(m_job->layout) || !ReadyColHeader(m_job->layout)) {
+        stopComputing();
+        table->setFixedRows(0);
+        table->setFixedCols(0);
+        table->setTable(StringTable()); // no table rather than one that looks complete
+        return false;
+    }
+    showLayout(table, m_job->layout.layout, std::move(m_job->layoutCells));
+    bar->setRange(0, std::max(int(m_job->layout.layout.columns.size()), 1));
+    bar->setValue(0);
+    setComputing(true);
+    return true;
+}
+
+bool TfrmCustCount::ReadyRowHeader(const CountLayoutResult &result)
+{
+    switch (result.outcome) {
+    case CountLayoutOutcome::SizingFailed:
+        return false; // said nothing before either
+    case CountLayoutOutcome::CategoryTreeFailed:
+        Prompts::instance().message(kReadDataError);
+        return false;
+    case CountLayoutOutcome::DepartmentTreeFailed:
+    case CountLayoutOutcome::Ok:
+        break;
+    }
+    return true;
+}
+
+bool TfrmCustCount::ReadyColHeader(const CountLayoutResult &result)
+{
+    if (result.outcome == CountLayoutOutcome::DepartmentTreeFailed) {
+        Prompts::instance().message(kReadDataError);
+        return false;
+    }
+    for (const QString &department : result.failedDepartments)
+        ReadyEmp(department);
+    return result.outcome == CountLayoutOutcome::Ok;
+}
+
+void TfrmCustCount::ReadyEmp(const QString &departmentCode)
+{
+    Q_UNUSED(departmentCode) // the department shows no employees; the message names none
+    Prompts::instance().message(kEmployeeReadError);
+}
+
+QString TfrmCustCount::getColTitle(const TStringAlignGrid *table, int column) const
+{
+    for (int row = 1; row < table->fixedRows(); ++row) {
+        if (!table->cell(column, row).isEmpty())
+            return table->cell(column, row);
+    }
+    return QString();
+}
+
+void TfrmCustCount::showLayout(TStringAlignGrid *table, const CountLayout &layout, StringTable &&cells)
+{
+    table->setTable(std::move(cells));
+    table->setFixedRows(layout.fixedRows);
+    table->setFixedCols(layout.fixedColumns);
+    table->setRowHeight(0, layout.hideRow0 ? -1 : table->defaultRowHeight());
+    table->setColumnWidth(0, layout.hideColumn0 ? -1 : table->defaultColumnWidth());
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnAlignment(column, column >= layout.fixedColumns ? Qt::AlignRight : Qt::Alignment());
+    table->fitColumnWidths();
+}
+
+void TfrmCustCount::computationFinished()
+{
+    if (!m_job)
+        return; // stopped and cleaned up already
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    std::unique_ptr<CustCountJob> job = std::move(m_job);
+    setComputing(false);
+    if (job->allocation)
+        ReadyCalc(*job);
+    else
+        ReadyGridData(*job);
+}
+
+void TfrmCustCount::ReadyGridData(CustCountJob &job)
+{
+    Grid->setTable(std::move(job.cells));
+    Grid->fitColumnWidths();
+    if (job.fill.databaseFailure)
+        lblStatus1->setText(kStoppedOnReadError);
+    if (job.fill.complete) {
+        ProgressBar1->setValue(ProgressBar1->maximum());
+        m_regEnabled = true;
+        cmdReg->setEnabled(true);
+    }
+}
+
+void TfrmCustCount::ReadyCalc(CustCountJob &job)
+{
+    GridCalc->setTable(std::move(job.cells));
+    GridCalc->fitColumnWidths();
+    if (job.fill.databaseFailure)
+        lblStatus2->setText(kStoppedOnReadError);
+    if (job.fill.complete) {
+        ProgressBar2->setValue(ProgressBar2->maximum());
+        m_regEnabled = true;
+        cmdReg->setEnabled(true);
+    }
+    if (!job.fill.formulaFailures.isEmpty())
+        showFormulaFailures(job.fill.formulaFailures);
+}
+
+void TfrmCustCount::showFormulaFailures(const QVector<CountFormulaFailure> &failures)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("dlgFormulaFailures"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(kFormulaFailuresCaption);
+    auto *lead = new QLabel(kFormulaFailuresLead, dialog);
+    auto *text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("FailureText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setPlainText(failureText(failures));
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *copy = buttons->addButton(QStringLiteral("全部复制(&C)"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("btnCopy"));
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    connect(copy, &QPushButton::clicked, text, [text] { QGuiApplication::clipboard()->setText(text->toPlainText()); });
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(lead);
+    layout->addWidget(text, 1);
+    layout->addWidget(buttons);
+    dialog->resize(640, 360);
+    dialog->open();
+}
+
+void TfrmCustCount::setComputing(bool on)
+{
+    Button1->setEnabled(!on);
+    chkIncludeSub->setEnabled(!on);
+    cmdReg->setEnabled(!on && m_regEnabled);
+}
+
+void TfrmCustCount::stopComputing()
+{
+    if (!m_job)
+        return;
+    m_job->cancel = true;
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    m_job.reset();
+    setComputing(false);
+}
+
+QProgressBar *TfrmCustCount::progressBarOf(const TStringAlignGrid *table) const
+{
+    return table == GridCalc ? ProgressBar2 : ProgressBar1;
+}
+
+QLabel *TfrmCustCount::statusOf(const TStringAlignGrid *table) const
+{
+    return table == GridCalc ? lblStatus2 : lblStatus1;
+}
+
+void TfrmCustCount::Button1Click()
+{
+    if (m_job)
+        return;
+    PageControl1->setCurrentWidget(TabSheet1);
+    ReadyfixCount(Grid);
+}
+
+void TfrmCustCount::cmdRegClick()
+{
+    if (m_job)
+        return;
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
+    PageControl1->setCurrentWidget(TabSheet2);
+    ReadyfixCount(GridCalc);
+}
+
+void TfrmCustCount::Excel1Click()
+{
+    ExportAlignGrid(kBasicTitle, windowTitle(), *Grid);
+}
+
+void TfrmCustCount::MenuItem1Click()
+{
+    ExportAlignGrid(kAllocationTitle, windowTitle(), *GridCalc);
+}
+
+void TfrmCustCount::Button6Click()
+{
+    PreviewAlignGrid(kBasicTitle, *Grid);
+}
+
+void TfrmCustCount::N2Click()
+{
+    Button6Click();
+}
+
+void TfrmCustCount::Button5Click()
+{
+    PreviewAlignGrid(kAllocationTitle, *GridCalc);
+}
+
+void TfrmCustCount::N1Click()
+{
+    Button5Click();
+}
+
+void TfrmCustCount::cmdCloseClick()
+{
+    close();
+}
+
+void TfrmCustCount::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmCustCount::FormClose()
+{
+    // A running computation is told to stop and awaited, so it never outlives the window.
+    stopComputing();
+}
+
+void TfrmCustCount::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OpenCustCountWindow()
+{
+    auto *window = new TfrmCustCount;
+    window->PageControl1->setCurrentWidget(window->TabSheet1);
+    if (!window->ReadyfixCount(window->Grid)) {
+        delete window;
+        return false;
+    }
+    ShowMdiChild(window);
+    return true;
+}
+
+void SetCustCountWorkerHook(CustCountWorkerHook hook)
+{
+    workerHook() = std::move(hook);
+}

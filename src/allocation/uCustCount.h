@@ -1,0 +1,120 @@
+#pragma once
+
+#include "allocation/CustCountEngine.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QThread;
+class TStringAlignGrid;
+struct CustCountJob;
+
+// The two cross tables of a period: on the first page the expense sums per category and
+// department or employee, on the second each employee's share by the formulas of his
+// position. A table is computed on a worker thread with a read connection of its own, so the
+// window stays responsive and the table is one consistent snapshot; the filled table is
+// moved into the grid here when the worker is done.
+class TfrmCustCount : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmCustCount(QWidget *parent = nullptr);
+    ~TfrmCustCount() override;
+
+    // Reads the layout of `table` (Grid or GridCalc) and starts filling it; false, after
+    // saying what failed, when the layout could not be read. Returns once the layout is
+    // shown; the cells follow when the computation ends. False as well while a table is
+    // still being computed: one computation at a time.
+    bool ReadyfixCount(TStringAlignGrid *table);
+    // The title of a column: its first non-empty header text from the top, row 0 not counted.
+    QString getColTitle(const TStringAlignGrid *table, int column) const;
+    bool computing() const { return m_job != nullptr; }
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    TStringAlignGrid *Grid;
+    TStringAlignGrid *GridCalc;
+    QLabel *Label1;
+    QDateEdit *dtStart;
+    QLabel *Label2;
+    QDateEdit *dtend;
+    QCheckBox *chkIncludeSub;
+    QPushButton *Button1;
+    QPushButton *Button4;
+    QPushButton *Button6;
+    QPushButton *cmdReg;
+    QPushButton *cmdClose;
+    QProgressBar *ProgressBar1;
+    QLabel *lblStatus1; // why the basic table stopped short
+    QPushButton *Button2;
+    QPushButton *Button5;
+    QPushButton *Button3;
+    QProgressBar *ProgressBar2;
+    QLabel *lblStatus2; // why the allocation table stopped short
+    QMenu *PopupMenu1;
+    QAction *Excel1;
+    QAction *N2;
+    QMenu *PopupMenu2;
+    QAction *MenuItem1;
+    QAction *N1;
+
+public slots:
+    void Button1Click();
+    void cmdRegClick();
+    void Excel1Click();
+    void MenuItem1Click();
+    void Button6Click();
+    void N2Click();
+    void Button5Click();
+    void N1Click();
+    void cmdCloseClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    // The talking part of the layout: false after the message of a tree that could not be read.
+    bool ReadyRowHeader(const CountLayoutResult &result);
+    bool ReadyColHeader(const CountLayoutResult &result);
+    void ReadyEmp(const QString &departmentCode); // its employees could not be read
+    // Moves a finished computation into its grid and says how it ended.
+    void ReadyGridData(CustCountJob &job);
+    void ReadyCalc(CustCountJob &job);
+
+    void showLayout(TStringAlignGrid *table, const CountLayout &layout, StringTable &&cells);
+    void computationFinished();
+    void setComputing(bool on);
+    void stopComputing();
+    QProgressBar *progressBarOf(const TStringAlignGrid *table) const;
+    QLabel *statusOf(const TStringAlignGrid *table) const;
+    void showFormulaFailures(const QVector<CountFormulaFailure> &failures);
+
+    std::unique_ptr<CustCountJob> m_job;
+    QThread *m_worker = nullptr;
+    int m_serial = 0; // of the latest computation
+    bool m_regEnabled = false; // cmdReg's own state while the computing buttons are off
+};
+
+// Opens one more statistics window with last month's basic table; false, and nothing shown,
+// when the table's layout could not be read.
+bool OpenCustCountWindow();
+
+// For tests: runs on the worker between reading a layout and filling its cells, handed the
+// computation's cancel flag. Empty by default.
+using CustCountWorkerHook = std::function<void(const std::atomic<bool> &cancel)>;
+void SetCustCountWorkerHook(CustCountWorkerHook hook);
