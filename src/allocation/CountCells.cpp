@@ -67,5 +67,10 @@ QVector<CountFormulaFailure> CountFailures::named(db::Connection &connection, co
 
 QString CountFailureMessage(bool parseFailed, const QString &expanderFailure)
 {
-    return parseFailed ? QStringLiteral("Error in formula.") : expanderFailure;
+    // The two texts the user would have seen one after the other: the evaluator's, then the
+    // expansion's own.
+    if (!parseFailed)
+        return expanderFailure;
+    const QString parse = QStringLiteral("Error in formula.");
+    return expanderFailure.isEmpty() ? parse : parse + u'\r' + expanderFailure;
 }

@@ -62,6 +62,6 @@ private:
     QSet<QPair<QString, QString>> m_seen;
 };
 
-// The message of a failed formula as the window lists it: the evaluator's own when it could
-// not parse, the expander's otherwise.
+// The message of a failed formula as the window lists it: the expander's, after the
+// evaluator's own when it could not parse.
 QString CountFailureMessage(bool parseFailed, const QString &expanderFailure);

@@ -76,7 +76,8 @@ struct CountFormulaFailure {
     QString funcName;
     QString custCode;
     QString custName;
-    QString message; // "Error in formula." or "计算表达式：…发生错误！\r错误原因：…"
+    // "计算表达式：…发生错误！\r错误原因：…", after "Error in formula.\r" when the parse failed
+    QString message;
 };
 
 struct CountFillResult {

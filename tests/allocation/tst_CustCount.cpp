@@ -530,7 +530,9 @@ void TestCustCount::formulaFailuresInOneDialog()
     QVERIFY(text->isReadOnly());
     const QString shown = text->toPlainText();
     QCOMPARE(shown.count(QStringLiteral("计算表达式：1/0 发生错误！")), 1);
-    QCOMPARE(shown.count(QStringLiteral("Error in formula.")), 1);
+    // A formula that cannot be parsed: the evaluator's text and the expansion's, once.
+    QCOMPARE(shown.count(QStringLiteral("Error in formula.")), 2);
+    QCOMPARE(shown.count(QStringLiteral("计算表达式：2+*3 发生错误！")), 1);
     QCOMPARE(shown.count(QStringLiteral("职位：")), 2);
     QVERIFY(shown.contains(QStringLiteral("职员")) && shown.contains(QStringLiteral("办公费")));
     QVERIFY(shown.contains(QStringLiteral("经理")) && shown.contains(QStringLiteral("差旅费")));

@@ -131,7 +131,8 @@ SELECT code, path, lvl FROM p;
 -- The showcase formulas, written as a user would have built them in the formula editor.
 
 -- 总经理: his own phone bill and flights, the head office's entertainment, the company-wide rent
--- per head (typed over three lines).
+-- per head. (Written on one line: the evaluator does not skip line breaks, so a formula typed
+-- over several lines cannot be computed.)
 INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES
   ('01', '000100020001',
    '{COUNTEMP 00010001:总经办\王建国\ 000100020001:管理费用\通讯费\手机话费\}'),
@@ -142,9 +143,9 @@ INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES
   ('01', '00030002',
    '{COUNT 0001:总经办\ 00030002:业务招待费\礼品\}*0.8'),
   ('01', '00010003',
-   '({COUNT 0002:行政人事部\ 00010003:管理费用\房租物业\}
- + {COUNT 000300010002:销售部\华东大区\上海办事处\ 00010003:管理费用\房租物业\})
- / ({SUM_D 0001:总经办}+{SUM_D 0002:行政人事部}+{SUM_D 0003:销售部}+{SUM_D 0004:财务部})');
+   '({COUNT 0002:行政人事部\ 00010003:管理费用\房租物业\}'
+   || ' + {COUNT 000300010002:销售部\华东大区\上海办事处\ 00010003:管理费用\房租物业\})'
+   || ' / ({SUM_D 0001:总经办}+{SUM_D 0002:行政人事部}+{SUM_D 0003:销售部}+{SUM_D 0004:财务部})');
 
 -- 部门经理: the average phone bill and air fare of the four managers.
 INSERT INTO TFormula (FuncCode, CustTypeCode, Formula) VALUES
