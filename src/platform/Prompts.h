@@ -21,6 +21,8 @@ public:
     virtual void information(const QString &text) = 0; // information box, OK
     virtual void warning(const QString &text) = 0;     // warning box, OK only
     virtual bool confirm(const QString &text) = 0;     // warning box Yes/No; false only on No
+    // Information box Yes/No; true only on Yes. Where no box is shown it is answered as confirm.
+    virtual bool question(const QString &text) { return confirm(text); }
     // Input box: a cancelled box returns `initial`, as the platform's input box does.
     virtual QString input(const QString &title, const QString &prompt, const QString &initial) = 0;
     virtual QString saveFile(const FileDialogRequest &request) = 0;

@@ -77,6 +77,11 @@ bool QtPrompts::confirm(const QString &text)
     return showBox(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::No;
 }
 
+bool QtPrompts::question(const QString &text)
+{
+    return showBox(QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 QString QtPrompts::input(const QString &title, const QString &prompt, const QString &initial)
 {
     bool ok = false;
