@@ -112,6 +112,14 @@ private slots:
         QVERIFY(!FetchUrl(QStringLiteral("file:///etc/hostname")));
     }
 
+    // The system's resolver, on names it answers itself: a dotted address, bytes in order.
+    void resolvesTheServersHostName()
+    {
+        QCOMPARE(GetHostIP(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
+        QCOMPARE(GetHostIP(QStringLiteral("10.20.30.40")), QStringLiteral("10.20.30.40"));
+        QCOMPARE(GetHostIP(QString()), QString());
+    }
+
     void reportsProgressWhileTheWindowKeepsTurning()
     {
         LocalHttpServer server;
