@@ -1,8 +1,8 @@
 #include "allocation/ReportCommand.h"
 #include "mainwindow/uMain.h"
+#include "platform/Look.h"
 #include "platform/QtPrompts.h"
 #include "shell/AppPath.h"
-#include "shell/Look.h"
 #include "shell/uDM.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "masterdata/GoodsClass.h"
-#include "shell/Look.h"
+#include "platform/Look.h"
 
 #include <QIcon>
 #include <QTreeWidgetItem>

@@ -24,6 +24,8 @@ public:
     // The same question for a Yes that deletes data: No is the default button, so Enter pressed
     // once too often keeps the data; Esc is No as well.
     virtual bool confirmDelete(const QString &text) { return confirm(text); }
+    // Information box Yes/No; true only on Yes. Where no box is shown it is answered as confirm.
+    virtual bool question(const QString &text) { return confirm(text); }
     // Input box: a cancelled box returns `initial`, as the platform's input box does.
     virtual QString input(const QString &title, const QString &prompt, const QString &initial) = 0;
     virtual QString saveFile(const FileDialogRequest &request) = 0;

@@ -134,6 +134,11 @@ bool QtPrompts::confirmDelete(const QString &text)
     return showBox(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtPrompts::question(const QString &text)
+{
+    return showBox(QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 QString QtPrompts::input(const QString &title, const QString &prompt, const QString &initial)
 {
     QInputDialog dialog(dialogParent());

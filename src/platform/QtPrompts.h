@@ -10,6 +10,7 @@ public:
     void warning(const QString &text) override;
     bool confirm(const QString &text) override;
     bool confirmDelete(const QString &text) override;
+    bool question(const QString &text) override;
     QString input(const QString &title, const QString &prompt, const QString &initial) override;
     QString saveFile(const FileDialogRequest &request) override;
     QString openFile(const FileDialogRequest &request) override;

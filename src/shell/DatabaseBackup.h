@@ -8,21 +8,13 @@
 // restored rows on its next statement and goes on writing to it; a failure half-way leaves the
 // old database whole.
 
+#include "platform/db/DatabaseCopy.h"
+
 #include <QString>
 
 namespace db {
 class Connection;
 }
-
-// Whether `path` is a database of this program: an intact SQLite file in rollback-journal mode
-// that holds the nine tables of the schema.
-bool IsProgramDatabase(const QString &path);
-
-// Writes a byte-exact copy of the database at `database` to `target`, replacing any file of
-// that name. The copy holds every committed row and nothing uncommitted. `connection`, the
-// program's own connection to the file, is closed for the copy once the file is locked; the
-// caller opens it again. Raises FileError; on failure `target` is left as it was.
-void BackupDatabase(const QString &database, const QString &target, db::Connection *connection = nullptr);
 
 // Puts the rows of the file `source` in place of those of the database at `database`. A source
 // that is not a database of this program is refused. Its pages are written into the database

@@ -1,6 +1,6 @@
 #include "shell/uAbout.h"
 
-#include "shell/Look.h"
+#include "platform/Look.h"
 #include "shell/ShellMessages.h"
 #include "shell/uPub.h"
 

@@ -6,7 +6,7 @@
 
 #include "masterdata/CategoryItem.h"
 #include "masterdata/CategoryTree.h"
-#include "shell/Look.h"
+#include "platform/Look.h"
 
 #include <QtTest>
 

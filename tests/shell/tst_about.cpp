@@ -2,7 +2,7 @@
 
 #include "FakeOs.h"
 
-#include "shell/Look.h"
+#include "platform/Look.h"
 #include "shell/uAbout.h"
 
 #include <QApplication>

@@ -64,3 +64,20 @@ bool FakeOs::startService(const QString &name)
     calls.append({QStringLiteral("startService"), name, {}});
     return serviceSucceeds;
 }
+
+QString FakeOs::resolveHost(const QString &host)
+{
+    calls.append({QStringLiteral("resolveHost"), host, {}});
+    if (hostAddresses.contains(host))
+        return hostAddresses.value(host);
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4)
+        return QString();
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255)
+            return QString();
+    }
+    return host;
+}

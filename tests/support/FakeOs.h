@@ -2,6 +2,7 @@
 
 #include "platform/os/Os.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -11,8 +12,8 @@
 class FakeOs final : public Os {
 public:
     struct Call {
-        QString what;      // "startProgram", "openDocument", "openInBrowser", "terminate", "stopService", "startService"
-        QString target;    // program, document, address, service name, or pid as text
+        QString what;      // "startProgram", "openDocument", "openInBrowser", "terminate", "stopService", "startService", "resolveHost"
+        QString target;    // program, document, address, service name, host name, or pid as text
         QStringList arguments;
     };
 
@@ -26,6 +27,9 @@ public:
     bool startSucceeds = true;
     bool serviceSucceeds = true;
     QSet<qint64> refuseTerminate; // pids that cannot be ended
+    // What resolveHost answers; a host not listed is unknown, except that an IPv4 address in
+    // dotted form stands for itself, as it does for the real resolver.
+    QHash<QString, QString> hostAddresses;
 
     QStringList targets(const QString &what) const;
 
@@ -36,6 +40,7 @@ public:
     bool terminateProcess(qint64 pid) override;
     bool stopService(const QString &name) override;
     bool startService(const QString &name) override;
+    QString resolveHost(const QString &host) override;
 
 private:
     Os *m_previous;

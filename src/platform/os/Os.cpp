@@ -9,6 +9,9 @@
 #include <QUrl>
 
 #include <csignal>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace {
@@ -29,7 +32,15 @@ bool runQuietly(const QString &program, const QStringList &arguments, int timeou
 
 bool processAlive(qint64 pid)
 {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    // A zombie has ended; it only waits for its parent to collect its exit status.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
 }
 
 class SystemOs final : public Os {
@@ -66,31 +77,7 @@ public:
         return false;
     }
 
-    QList<Process> processes() override
-    {
-        QList<Process> result;
-        const QDir proc(QStringLiteral("/proc"));
-        const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            bool ok = false;
-            const qint64 pid = entry.toLongLong(&ok);
-            if (!ok)
-                continue;
-            Process p;
-            p.pid = pid;
-            p.exePath = QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget();
-            if (!p.exePath.isEmpty()) {
-                p.name = QFileInfo(p.exePath).fileName();
-            } else {
-                QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-                if (comm.open(QIODevice::ReadOnly))
-                    p.name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-            }
-            if (!p.name.isEmpty())
-                result.append(p);
-        }
-        return result;
-    }
+    QList<Process> processes() override { return ReadProcessTable(QStringLiteral("/proc")); }
 
     bool terminateProcess(qint64 pid) override
     {
@@ -115,6 +102,21 @@ public:
     {
         return runQuietly(QStringLiteral("systemctl"), {QStringLiteral("start"), name}, 60000);
     }
+
+    QString resolveHost(const QString &host) override
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (host.isEmpty() || ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+            return QString();
+        const auto *address = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&address->sin_addr.s_addr);
+        const QString text = QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+        ::freeaddrinfo(found);
+        return text;
+    }
 };
 
 SystemOs g_systemOs;
@@ -132,4 +134,34 @@ Os *Os::install(Os *os)
     Os *previous = g_os;
     g_os = os ? os : &g_systemOs;
     return previous;
+}
+
+QList<Os::Process> ReadProcessTable(const QString &procFolder)
+{
+    QList<Os::Process> result;
+    const QDir proc(procFolder);
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        Os::Process p;
+        p.pid = pid;
+        p.exePath = QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget();
+        if (!p.exePath.isEmpty()) {
+            p.name = QFileInfo(p.exePath).fileName();
+        } else {
+            // The arguments are separated by NUL bytes; the first is the program as started.
+            QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray all = cmdline.readAll();
+                const qsizetype end = all.indexOf('\0');
+                p.name = QFileInfo(QFile::decodeName(end < 0 ? all : all.left(end))).fileName();
+            }
+        }
+        if (!p.name.isEmpty())
+            result.append(p);
+    }
+    return result;
 }

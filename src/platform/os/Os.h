@@ -5,12 +5,12 @@
 #include <QStringList>
 
 // Everything the programs ask of the operating system: starting programs, documents and the
-// browser, the process list, and the service. Tests install a fake.
+// browser, the process list, the service and the name resolver. Tests install a fake.
 class Os {
 public:
     struct Process {
         qint64 pid = 0;
-        QString name;    // the executable's file name
+        QString name;    // the executable's file name, never cut short
         QString exePath; // full path when known
     };
 
@@ -26,8 +26,16 @@ public:
     virtual bool terminateProcess(qint64 pid) = 0;
     virtual bool stopService(const QString &name) = 0;
     virtual bool startService(const QString &name) = 0;
+    // The first IPv4 address of a host name as dotted text ("%d.%d.%d.%d"), "" when the name
+    // cannot be resolved.
+    virtual QString resolveHost(const QString &host) = 0;
 
     static Os &instance();
     // Installs `os` (not owned) and returns the previous one; nullptr restores the real one.
     static Os *install(Os *os);
 };
+
+// The processes listed in a folder laid out like /proc. A process is named after the target of
+// its "exe" link, or after the first word of its command line when the link cannot be read (a
+// process of another user); "comm" is never used, since the kernel cuts it at 15 characters.
+QList<Os::Process> ReadProcessTable(const QString &procFolder);

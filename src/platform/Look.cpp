@@ -1,4 +1,4 @@
-#include "shell/Look.h"
+#include "platform/Look.h"
 
 #include <QApplication>
 #include <QFont>
