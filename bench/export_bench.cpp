@@ -47,6 +47,7 @@ public:
     bool terminateProcess(qint64) override { return false; }
     bool stopService(const QString &) override { return false; }
     bool startService(const QString &) override { return false; }
+    QString resolveHost(const QString &) override { return {}; }
 };
 
 // One cell as plain C data, taken from the dataset before the clock starts.

@@ -276,7 +276,8 @@ void TestCountTables::allocationFailuresOncePerFormula()
         {QStringLiteral("02"), QStringLiteral("职员"), QStringLiteral("000100010001"), QStringLiteral("打印"),
          failure(QStringLiteral("1+{TOTAL 1}"), QStringLiteral("公式中有无法识别的“{”"))},
         {QStringLiteral("01"), QStringLiteral("经理"), QStringLiteral("0002"), QStringLiteral("差旅费"),
-         QStringLiteral("Error in formula.\r") + failure(QStringLiteral("2+*3"), QStringLiteral("Error in formula."))},
+         QStringLiteral("Error in formula.\r")
+             + failure(QStringLiteral("{SUM_F 01:经理}\r\n*2"), QStringLiteral("Error in formula."))},
     };
     QList<QStringList> got;
     for (const CountFormulaFailure &f : result.formulaFailures)

@@ -161,8 +161,9 @@ private slots:
         QVERIFY(fix.exec("Insert into TEmpClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','行政部','',0)"));
         QVERIFY(fix.exec("Insert into TCustClass (TypeCode,TypeName,ParTypeCode,nLeveal) "
                          "Values('0001','办公费,含\"税\"','',0)"));
+        QVERIFY(fix.exec("Insert into TEmployee (Code,UserName,ZZStu,TypeCode) Values('00010001','张三',1,'0001')"));
         QVERIFY(fix.exec("Insert into TBillDetail (OcrDate,DepartCode,EmpID,CustCode,Total) "
-                         "Values('2026-03-31 23:59:59','0001','','0001',12.5)"));
+                         "Values('2026-03-31 23:59:59','0001','00010001','0001',12.5)"));
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("t.csv"));
         const Run run = report({QStringLiteral("--report"), QStringLiteral("basic"), QStringLiteral("--from"),
@@ -275,7 +276,10 @@ private slots:
             QProcess text;
             text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
             QVERIFY(text.waitForFinished(60000));
-            QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("基本费用统计")));
+            // Qt's PDF writer maps some ideographs to their look-alike radicals in the text layer
+            // (用 as ⽤); compatibility normalisation maps them back.
+            const QString shown = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+            QVERIFY2(shown.contains(QStringLiteral("基本费用统计")), qPrintable(shown.left(300)));
         }
     }
 

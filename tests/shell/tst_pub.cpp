@@ -2,6 +2,8 @@
 // the next control. The widget-free ones are tested in tst_sharedroutines.
 #include "shell/uPub.h"
 
+#include "platform/grid/TStringAlignGrid.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -15,10 +17,6 @@
 
 #include <memory>
 
-// The string grid of the statistics window; Enter there must do nothing.
-class TStringAlignGrid : public QTableView {
-    Q_OBJECT
-};
 
 class TestPub : public QObject {
     Q_OBJECT
