@@ -11,7 +11,13 @@
 
 QString BasicCellSql(const QString &custCode, const QString &code, bool leaf, bool includeSub, const CountPeriod &period)
 {
-    QString sql = QStringLiteral("Select sum(Total) from TBillDetail where ");
+    return QStringLiteral("Select sum(Total) from TBillDetail where ") + BasicCellCondition(custCode, code, leaf, includeSub, period);
+}
+
+QString BasicCellCondition(const QString &custCode, const QString &code, bool leaf, bool includeSub,
+                           const CountPeriod &period)
+{
+    QString sql;
     if (includeSub) {
         sql += QStringLiteral("CustCode like ") + QuotedStr(custCode + u'%');
         sql += leaf ? QStringLiteral(" and EMPID like ") + QuotedStr(code + u'%')
