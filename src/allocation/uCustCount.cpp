@@ -1,9 +1,13 @@
 #include "allocation/uCustCount.h"
 
+#include "allocation/CountCells.h"
+#include "allocation/CountLiteral.h"
+#include "allocation/uCellRecords.h"
 #include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/grid/StringTableModel.h"
 #include "platform/grid/TStringAlignGrid.h"
 #include "reports/Preview.h"
 #include "shell/MdiHost.h"
@@ -40,6 +44,13 @@ const QString kEmployeeReadError = QStringLiteral("读取数据发生错误！")
 const QString kStoppedOnReadError = QStringLiteral("统计中断：读取数据出现错误。");
 const QString kFormulaFailuresCaption = QStringLiteral("公式计算错误");
 const QString kFormulaFailuresLead = QStringLiteral("以下公式计算时发生错误，相应单元格按 0.00 填写：");
+const QString kOutOfDate = QStringLiteral("数据已变更，请重新统计");
+const QString kRecordsCaption = QStringLiteral("费用明细 – %1 / %2");
+const QString kReconcileLine =
+    QStringLiteral("分摊核对：已全额分摊 %1 类，超额分摊 %2 类，分摊不足 %3 类；费用总额 %4，已分摊 %5，差额 %6");
+const QStringList kReconcileTitles = {QStringLiteral("费用总额"), QStringLiteral("已分摊"), QStringLiteral("差额")};
+const QColor kOverTint(255, 218, 218);  // more handed out than spent
+const QColor kUnderTint(255, 243, 196); // less handed out than spent
 
 // The progress bar moves at most this often; the last step always shows.
 constexpr qint64 kProgressIntervalMs = 40;
@@ -115,6 +126,9 @@ struct CustCountJob {
     StringTable layoutCells; // the header texts and codes, for the grid while the cells are computed
     StringTable cells;
     CountFillResult fill;
+    // The allocation's categories as the basic table's rows take them, for the reconciliation.
+    QVector<CountMoney> categoryTotals;
+    bool categoryTotalsRead = false;
 
     void run(QObject *window, const std::function<void(int done, int total)> &showProgress);
 };
@@ -156,6 +170,14 @@ void CustCountJob::run(QObject *window, const std::function<void(int, int)> &sho
         } catch (const db::DbError &) {
             fill.databaseFailure = true;
         }
+        if (allocation && fill.complete) {
+            try {
+                categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
+                categoryTotalsRead = true;
+            } catch (const db::DbError &) {
+                // The reconciliation says it could not be read; the table itself is whole.
+            }
+        }
     }
     if (open) {
         try {
@@ -177,6 +199,7 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Excel1 = menuItem(PopupMenu1, "Excel1", QStringLiteral("发送到Excel"));
     N2 = menuItem(PopupMenu1, "N2", QStringLiteral("打印"));
+    N3 = menuItem(PopupMenu1, "N3", QStringLiteral("查看明细"));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     MenuItem1 = menuItem(PopupMenu2, "MenuItem1", QStringLiteral("发送到Excel"));
@@ -249,8 +272,17 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     bottom2->addSpacing(8);
     for (QPushButton *b : {Button2, Button5, Button3})
         bottom2->addWidget(b);
+    chkReconcile = new QCheckBox(QStringLiteral("显示分摊核对"), TabSheet2);
+    chkReconcile->setObjectName(QStringLiteral("chkReconcile"));
+    lblReconcile = new QLabel(TabSheet2);
+    lblReconcile->setObjectName(QStringLiteral("lblReconcile"));
+    auto *reconcile = new QHBoxLayout;
+    reconcile->addWidget(chkReconcile);
+    reconcile->addSpacing(12);
+    reconcile->addWidget(lblReconcile, 1);
     auto *page2 = new QVBoxLayout(TabSheet2);
     page2->setContentsMargins(6, 6, 6, 6);
+    page2->addLayout(reconcile);
     page2->addWidget(GridCalc, 1);
     page2->addLayout(bottom2);
 
@@ -274,6 +306,9 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     connect(Button5, &QPushButton::clicked, this, &TfrmCustCount::Button5Click);
     connect(N1, &QAction::triggered, this, &TfrmCustCount::N1Click);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
+    connect(Grid, &QAbstractItemView::doubleClicked, this, &TfrmCustCount::GridDblClick);
+    connect(N3, &QAction::triggered, this, &TfrmCustCount::N3Click);
+    connect(chkReconcile, &QCheckBox::clicked, this, &TfrmCustCount::chkReconcileClick);
     connect(Button3, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
     FormCreate();
 }
@@ -332,7 +367,17 @@ bool TfrmCustCount::ReadyfixCount(TStringAlignGrid *table)
         table->setTable(StringTable()); // no table rather than one that looks complete
         return false;
     }
+    Computed &computed = table == GridCalc ? m_calc : m_basic;
+    computed = {m_job->layout.layout, m_job->period, m_job->includeSub, false};
+    if (table == GridCalc) {
+        m_categoryTotals.clear();
+        m_categoryTotalsRead = false;
+        m_reconciliation = Reconciliation();
+        lblReconcile->clear();
+    }
     showLayout(table, m_job->layout.layout, std::move(m_job->layoutCells));
+    if (table == GridCalc)
+        m_calcColumns = GridCalc->columnCount();
     bar->setRange(0, std::max(int(m_job->layout.layout.columns.size()), 1));
     bar->setValue(0);
     setComputing(true);
@@ -411,6 +456,7 @@ void TfrmCustCount::ReadyGridData(CustCountJob &job)
 {
     Grid->setTable(std::move(job.cells));
     Grid->fitColumnWidths();
+    m_basic.complete = job.fill.complete;
     if (job.fill.databaseFailure)
         lblStatus1->setText(kStoppedOnReadError);
     if (job.fill.complete) {
@@ -424,6 +470,11 @@ void TfrmCustCount::ReadyCalc(CustCountJob &job)
 {
     GridCalc->setTable(std::move(job.cells));
     GridCalc->fitColumnWidths();
+    m_calc.complete = job.fill.complete;
+    m_categoryTotals = std::move(job.categoryTotals);
+    m_categoryTotalsRead = job.categoryTotalsRead;
+    if (chkReconcile->isChecked())
+        showReconciliation();
     if (job.fill.databaseFailure)
         lblStatus2->setText(kStoppedOnReadError);
     if (job.fill.complete) {
@@ -459,6 +510,100 @@ void TfrmCustCount::showFormulaFailures(const QVector<CountFormulaFailure> &fail
     layout->addWidget(buttons);
     dialog->resize(640, 360);
     dialog->open();
+}
+
+QWidget *TfrmCustCount::ShowCellRecords(int column, int row)
+{
+    const CountLayout &layout = m_basic.layout;
+    if (m_job || !m_basic.complete || row < layout.fixedRows || column < layout.fixedColumns
+        || row >= Grid->rowCount() || column >= Grid->columnCount())
+        return nullptr;
+    const CountHeader &category = layout.rows[row - layout.fixedRows];
+    const CountHeader &header = layout.columns[column - layout.fixedColumns];
+    // The very condition of the cell's own statement, so the list and the cell cannot differ.
+    const bool leaf = CountColumnTitle(Grid->table(), layout, column).startsWith(u'-');
+    const QString condition =
+        BasicCellCondition(Grid->cell(0, row), Grid->cell(column, 0), leaf, m_basic.includeSub, m_basic.period);
+    QWidget *window = OpenExpenseDetailWindow(kRecordsCaption.arg(category.name, header.name), condition);
+    if (auto *records = qobject_cast<TfrmCellRecords *>(window))
+        connect(records, &TfrmCellRecords::recordsChanged, this, &TfrmCustCount::markOutOfDate);
+    return window;
+}
+
+void TfrmCustCount::GridDblClick(const QModelIndex &index)
+{
+    ShowCellRecords(index.column(), index.row());
+}
+
+void TfrmCustCount::N3Click()
+{
+    const QModelIndex current = Grid->currentIndex();
+    if (current.isValid())
+        ShowCellRecords(current.column(), current.row());
+}
+
+void TfrmCustCount::markOutOfDate()
+{
+    lblStatus1->setText(kOutOfDate);
+    if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet2)))
+        lblStatus2->setText(kOutOfDate);
+}
+
+void TfrmCustCount::chkReconcileClick()
+{
+    if (chkReconcile->isChecked())
+        showReconciliation();
+    else
+        hideReconciliation();
+}
+
+void TfrmCustCount::showReconciliation()
+{
+    hideReconciliation();
+    if (m_job || !m_calc.complete)
+        return;
+    if (!m_categoryTotalsRead) {
+        lblReconcile->setText(kReadDataError);
+        return;
+    }
+    const CountLayout &layout = m_calc.layout;
+    m_reconciliation = Reconcile(GridCalc->table(), layout, m_categoryTotals);
+    StringTable cells = GridCalc->table();
+    cells.resize(m_calcColumns + 3, cells.rowCount());
+    // Titles on the first header row; row 0 stays empty, as these columns have no code.
+    for (int i = 0; i < 3; ++i)
+        cells.setCell(m_calcColumns + i, 1, kReconcileTitles[i]);
+    for (int r = 0; r < m_reconciliation.lines.size(); ++r) {
+        const ReconcileLine &line = m_reconciliation.lines[r];
+        const int row = layout.fixedRows + r;
+        cells.setCell(m_calcColumns, row, CentsText(line.total));
+        cells.setCell(m_calcColumns + 1, row, CentsText(line.allocated));
+        cells.setCell(m_calcColumns + 2, row, CentsText(line.difference()));
+    }
+    GridCalc->setTable(std::move(cells));
+    for (int i = 0; i < 3; ++i)
+        GridCalc->setColumnAlignment(m_calcColumns + i, Qt::AlignRight);
+    for (int r = 0; r < m_reconciliation.lines.size(); ++r)
+        if (const std::int64_t difference = m_reconciliation.lines[r].difference())
+            GridCalc->tableModel()->setRowTint(layout.fixedRows + r, difference < 0 ? kOverTint : kUnderTint);
+    GridCalc->fitColumnWidths();
+    const ReconcileLine &sum = m_reconciliation.sum;
+    lblReconcile->setText(kReconcileLine.arg(m_reconciliation.balanced)
+                              .arg(m_reconciliation.over)
+                              .arg(m_reconciliation.under)
+                              .arg(CentsText(sum.total), CentsText(sum.allocated), CentsText(sum.difference())));
+}
+
+void TfrmCustCount::hideReconciliation()
+{
+    m_reconciliation = Reconciliation();
+    lblReconcile->clear();
+    if (m_job || GridCalc->columnCount() <= m_calcColumns)
+        return;
+    StringTable cells = GridCalc->table();
+    cells.resize(m_calcColumns, cells.rowCount());
+    GridCalc->setTable(std::move(cells)); // the tints go with the old table
+    GridCalc->fitColumnWidths();
 }
 
 void TfrmCustCount::setComputing(bool on)

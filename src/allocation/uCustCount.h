@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocation/CountReconcile.h"
 #include "allocation/CustCountEngine.h"
 
 #include <QString>
@@ -14,6 +15,7 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -40,6 +42,11 @@ public:
     // The title of a column: its first non-empty header text from the top, row 0 not counted.
     QString getColTitle(const TStringAlignGrid *table, int column) const;
     bool computing() const { return m_job != nullptr; }
+    // Opens the list of the expense records that make up a data cell of the basic table, as
+    // it was computed; null for any other cell or when the list could not be read.
+    QWidget *ShowCellRecords(int column, int row);
+    // What the reconciliation columns show for the allocation table, as last computed.
+    const Reconciliation &reconciliation() const { return m_reconciliation; }
 
     QTabWidget *PageControl1;
     QWidget *TabSheet1;
@@ -63,9 +70,12 @@ public:
     QPushButton *Button3;
     QProgressBar *ProgressBar2;
     QLabel *lblStatus2; // why the allocation table stopped short
+    QCheckBox *chkReconcile;
+    QLabel *lblReconcile; // the reconciliation in one line
     QMenu *PopupMenu1;
     QAction *Excel1;
     QAction *N2;
+    QAction *N3; // the records of the current cell
     QMenu *PopupMenu2;
     QAction *MenuItem1;
     QAction *N1;
@@ -80,6 +90,11 @@ public slots:
     void Button5Click();
     void N1Click();
     void cmdCloseClick();
+    void GridDblClick(const QModelIndex &index);
+    void N3Click();
+    void chkReconcileClick();
+    // The records behind the tables changed: both say so until they are computed again.
+    void markOutOfDate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -103,6 +118,22 @@ private:
     QProgressBar *progressBarOf(const TStringAlignGrid *table) const;
     QLabel *statusOf(const TStringAlignGrid *table) const;
     void showFormulaFailures(const QVector<CountFormulaFailure> &failures);
+    void showReconciliation();
+    void hideReconciliation();
+
+    // A table as its cells were computed: the cells' period and mode, not the pickers' now.
+    struct Computed {
+        CountLayout layout;
+        CountPeriod period;
+        bool includeSub = false;
+        bool complete = false;
+    };
+    Computed m_basic;
+    Computed m_calc;
+    QVector<CountMoney> m_categoryTotals; // of the allocation's rows; empty when unread
+    bool m_categoryTotalsRead = false;
+    int m_calcColumns = 0; // the allocation table's own columns, without the reconciliation
+    Reconciliation m_reconciliation;
 
     std::unique_ptr<CustCountJob> m_job;
     QThread *m_worker = nullptr;

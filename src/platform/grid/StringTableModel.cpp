@@ -9,6 +9,7 @@ void StringTableModel::setTable(StringTable &&table)
     beginResetModel();
     m_table = std::move(table);
     m_alignments.resize(std::size_t(m_table.columnCount()));
+    m_rowTints.clear();
     endResetModel();
 }
 
@@ -48,6 +49,22 @@ void StringTableModel::setColumnAlignment(int column, Qt::Alignment alignment)
         emit dataChanged(index(0, column), index(m_table.rowCount() - 1, column), {Qt::TextAlignmentRole});
 }
 
+void StringTableModel::setRowTint(int row, const QColor &color)
+{
+    if (row < 0 || row >= m_table.rowCount())
+        return;
+    if (m_rowTints.size() <= std::size_t(row))
+        m_rowTints.resize(std::size_t(row) + 1);
+    m_rowTints[std::size_t(row)] = color;
+    if (m_table.columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, m_table.columnCount() - 1), {Qt::BackgroundRole});
+}
+
+QColor StringTableModel::rowTint(int row) const
+{
+    return row >= 0 && std::size_t(row) < m_rowTints.size() ? m_rowTints[std::size_t(row)] : QColor();
+}
+
 Qt::Alignment StringTableModel::columnAlignment(int column) const
 {
     return column >= 0 && column < int(m_alignments.size()) ? m_alignments[std::size_t(column)] : Qt::Alignment();
@@ -77,6 +94,8 @@ QVariant StringTableModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (index.row() < m_fixedRows || index.column() < m_fixedColumns)
             return fixedColor();
+        if (const QColor tint = rowTint(index.row()); tint.isValid())
+            return tint;
         return {};
     default:
         return {};

@@ -31,6 +31,11 @@ public:
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const;
 
+    // A background for the data cells of one row; an invalid colour removes it. A new table
+    // starts without any.
+    void setRowTint(int row, const QColor &color);
+    QColor rowTint(int row) const;
+
     static QColor fixedColor() { return QColor(240, 240, 240); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -41,6 +46,7 @@ public:
 private:
     StringTable m_table;
     std::vector<Qt::Alignment> m_alignments; // by column
+    std::vector<QColor> m_rowTints;          // by row; empty when no row is tinted
     int m_fixedRows = 0;
     int m_fixedColumns = 0;
 };

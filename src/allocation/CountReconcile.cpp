@@ -1,0 +1,112 @@
+#include "allocation/CountReconcile.h"
+
+#include "allocation/FormulaSql.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/PeriodExpenses.h"
+#include "platform/text/SqlText.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::int64_t centsOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::llround(value * 100.0) : 0;
+}
+
+// A category that a Like would not read plainly goes through the statement itself.
+CountMoney likeTotal(db::Connection &connection, const QString &custCode, const CountPeriod &period)
+{
+    db::DataSet query(&connection);
+    query.setCommandText(QStringLiteral("Select sum(Total) from TBillDetail where CustCode like ") + QuotedStr(custCode + u'%')
+                         + QStringLiteral(" And OcrDate>=#") + SqlDay(period.first) + QStringLiteral("# And OcrDate<#")
+                         + SqlDay(period.last.addDays(1)) + u'#');
+    query.open();
+    CountMoney money;
+    if (!query.isEmpty())
+        money.add(query.field(0).asFloat());
+    return money;
+}
+
+} // namespace
+
+QVector<CountMoney> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
+                                       const CountPeriod &period, bool includeSub)
+{
+    CountCodes codes;
+    std::vector<CountMoney> byCode;
+    db::ReadPeriodExpenses(connection, period.first, period.last, [&](const db::PeriodExpense &row) {
+        if (row.totalNull || row.custNull)
+            return true;
+        const int id = codes.intern(row.custCode);
+        if (size_t(id) >= byCode.size())
+            byCode.resize(size_t(id) + 1);
+        byCode[size_t(id)].add(row.total);
+        return true;
+    });
+
+    QVector<CountMoney> totals;
+    totals.reserve(custCodes.size());
+    for (const QString &code : custCodes) {
+        CountMoney money;
+        if (!includeSub) {
+            if (const int id = codes.find(code); id >= 0)
+                money = byCode[size_t(id)];
+        } else if (IsPlainCode(code)) {
+            const QByteArray prefix = code.toUtf8();
+            const std::string_view head(prefix.constData(), size_t(prefix.size()));
+            for (int id = 0; id < codes.size(); ++id)
+                if (std::string_view(codes.text(id)).substr(0, head.size()) == head)
+                    money += byCode[size_t(id)];
+        } else {
+            money = likeTotal(connection, code, period);
+        }
+        totals.append(money);
+    }
+    return totals;
+}
+
+Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<CountMoney> &totals)
+{
+    // An employee listed twice (below his department, and again below the employee who shares
+    // that department's code) is counted once.
+    QVector<int> employeeColumns;
+    QSet<QString> seen;
+    for (int c = 0; c < layout.columns.size(); ++c) {
+        const CountHeader &header = layout.columns[c];
+        if (header.employee && !seen.contains(header.code)) {
+            seen.insert(header.code);
+            employeeColumns.append(layout.fixedColumns + c);
+        }
+    }
+    Reconciliation result;
+    for (int r = 0; r < layout.rows.size(); ++r) {
+        const int row = layout.fixedRows + r;
+        ReconcileLine line;
+        line.total = r < totals.size() ? centsOf(totals[r].text()) : 0;
+        for (const int column : employeeColumns)
+            line.allocated += centsOf(table.cell(column, row));
+        result.lines.append(line);
+        result.sum.total += line.total;
+        result.sum.allocated += line.allocated;
+        if (line.difference() == 0)
+            ++result.balanced;
+        else if (line.difference() < 0)
+            ++result.over;
+        else
+            ++result.under;
+    }
+    return result;
+}
+
+QString CentsText(std::int64_t cents)
+{
+    const std::uint64_t magnitude = cents < 0 ? 0 - std::uint64_t(cents) : std::uint64_t(cents);
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.'
+        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}

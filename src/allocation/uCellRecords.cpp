@@ -1,0 +1,143 @@
+#include "allocation/uCellRecords.h"
+
+#include "platform/Prompts.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/DBGridEh.h"
+#include "records/BillColumns.h"
+#include "records/uBillInput.h"
+#include "reports/Preview.h"
+#include "shell/MdiHost.h"
+#include "shell/ShellMessages.h"
+#include "shell/uDM.h"
+#include "shell/uPub.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TfrmCellRecords::TfrmCellRecords(QWidget *parent)
+    : QWidget(parent), dsQuery(new db::DataSet(DM->ADOConnection1, this))
+{
+    setObjectName(QStringLiteral("frmCellRecords"));
+    resize(915, 420);
+
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns(BillQueryColumns());
+    DBGridEh1->setFooterVisible(true);
+    DBGridEh1->setRowIndicator(true);
+    DBGridEh1->setDataSet(dsQuery);
+
+    Button3 = button(this, "Button3", QStringLiteral("发送到Excel"));
+    Button4 = button(this, "Button4", QStringLiteral("打印"));
+    cmdReg = button(this, "cmdReg", QStringLiteral("修改(&L)"));
+    Button2 = button(this, "Button2", QStringLiteral("删除(&D)"));
+    cmdClose = button(this, "cmdClose", QStringLiteral("退出(&X)"));
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {Button3, Button4, cmdReg, Button2, cmdClose})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(DBGridEh1, 1);
+    layout->addLayout(buttons);
+
+    connect(DBGridEh1, &DBGridEh::dblClick, this, &TfrmCellRecords::cmdRegClick);
+    connect(cmdReg, &QPushButton::clicked, this, &TfrmCellRecords::cmdRegClick);
+    connect(Button2, &QPushButton::clicked, this, &TfrmCellRecords::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TfrmCellRecords::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TfrmCellRecords::Button4Click);
+    connect(cmdClose, &QPushButton::clicked, this, &TfrmCellRecords::cmdCloseClick);
+}
+
+bool TfrmCellRecords::ReadyData(const QString &condition)
+{
+    m_condition = condition;
+    try {
+        dsQuery->close();
+        dsQuery->setCommandText(QStringLiteral("Select * from TBillDetail where ") + condition
+                                + QStringLiteral(" Order by ID Desc"));
+        dsQuery->open();
+    } catch (const db::DbError &) {
+        Prompts::instance().message(kReadLocalDataError);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCellRecords::cmdRegClick()
+{
+    if (!dsQuery->active() || dsQuery->isEmpty() || dsQuery->recNo() < 0)
+        return;
+    if (!OpenBillEditor(dsQuery->fieldByName(QStringLiteral("ID")).asInteger()))
+        return;
+    // A changed record may no longer belong here: the list is read again.
+    ReadyData(m_condition);
+    emit recordsChanged();
+}
+
+void TfrmCellRecords::Button2Click()
+{
+    if (!dsQuery->active() || dsQuery->isEmpty() || dsQuery->recNo() < 0)
+        return;
+    if (!Prompts::instance().confirmDelete(QStringLiteral("您确认删除选定的费用记录吗？")))
+        return;
+    try {
+        dsQuery->deleteRecord();
+    } catch (const db::DbError &) {
+        Prompts::instance().message(QStringLiteral("删除数据发生错误！"));
+        return;
+    }
+    emit recordsChanged();
+}
+
+void TfrmCellRecords::Button3Click()
+{
+    GridToExcel(windowTitle(), DBGridEh1);
+}
+
+void TfrmCellRecords::Button4Click()
+{
+    PreviewDBGrid(windowTitle(), DBGridEh1, dsQuery);
+}
+
+void TfrmCellRecords::cmdCloseClick()
+{
+    close();
+}
+
+void TfrmCellRecords::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QWidget *OpenExpenseDetailWindow(const QString &caption, const QString &condition)
+{
+    auto *window = new TfrmCellRecords;
+    window->setWindowTitle(caption);
+    if (!window->ReadyData(condition)) {
+        delete window;
+        return nullptr;
+    }
+    ShowMdiChild(window);
+    return window;
+}
