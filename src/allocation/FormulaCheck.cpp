@@ -209,8 +209,21 @@ QStringList FormulaNames::leafCategories() const
     for (const Node &node : m_categories)
         parents.insert(node.parent);
     QStringList leaves;
+    // A category whose chain of parents breaks is not in the tree, nor a row of the table.
+    const auto shown = [this](const QString &code) {
+        QString at = code;
+        for (int depth = 0; depth < 64; ++depth) {
+            const auto node = m_categories.constFind(at);
+            if (node == m_categories.constEnd())
+                return false;
+            if (node->parent.isEmpty())
+                return true;
+            at = node->parent;
+        }
+        return false;
+    };
     for (auto it = m_categories.constBegin(); it != m_categories.constEnd(); ++it)
-        if (!parents.contains(it.key()))
+        if (!parents.contains(it.key()) && shown(it.key()))
             leaves << it.key();
     leaves.sort();
     return leaves;
