@@ -42,6 +42,15 @@ QString TokenKeyword(FormulaToken kind)
     return QString();
 }
 
+QString TokenLabel(const QString &label)
+{
+    QString result = label;
+    for (QChar &c : result)
+        if (c == u' ' || c == u'}')
+            c = u'_';
+    return result;
+}
+
 TokenCodes ReadTokenCodes(const QString &token, bool twoPart)
 {
     TokenCodes codes;

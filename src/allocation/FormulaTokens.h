@@ -16,6 +16,10 @@ enum class FormulaToken {
 // The keyword that opens a token, trailing space included.
 QString TokenKeyword(FormulaToken kind);
 
+// A label as the pickers write it. Labels are display text only: a space in one would shift
+// the code after it and a "}" would end the token early, so both become "_".
+QString TokenLabel(const QString &label);
+
 // The codes of a token text (from "{" up to, not including, "}"). Labels are skipped;
 // `second` is read for the two-part tokens only.
 struct TokenCodes {

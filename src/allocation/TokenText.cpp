@@ -19,15 +19,6 @@ QString twoPart(FormulaToken kind, const QString &code, const QString &label, co
 
 } // namespace
 
-QString TokenLabel(const QString &label)
-{
-    QString result = label;
-    for (QChar &c : result)
-        if (c == u' ' || c == u'}')
-            c = u'_';
-    return result;
-}
-
 QString SumDToken(const QString &departCode, const QString &departName)
 {
     return onePart(FormulaToken::SumD, departCode, departName);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "allocation/FormulaTokens.h" // TokenLabel
+
 #include <QString>
 
 class QLineEdit;
 
-// The tokens the pickers build, "{KEYWORD code:label}" or "{KEYWORD code:label code:label}".
-// Labels are display text only: a space in one would shift the code after it and a "}" would
-// end the token early, so both become "_" there. Codes are written as given.
-QString TokenLabel(const QString &label);
+// The tokens the pickers build, "{KEYWORD code:label}" or "{KEYWORD code:label code:label}",
+// labels written through TokenLabel. Codes are written as given.
 
 QString SumDToken(const QString &departCode, const QString &departName);
 QString SumFToken(const QString &funcCode, const QString &funcName);

@@ -2,6 +2,7 @@
 
 #include "allocation/AllocationMessages.h"
 #include "allocation/FormulaSql.h"
+#include "allocation/uFormulaCheckList.h"
 #include "allocation/uFormulaEdit.h"
 #include "masterdata/Buttons.h"
 #include "masterdata/CategoryItem.h"
@@ -71,7 +72,9 @@ TfrmFormulaDgn::TfrmFormulaDgn(QWidget *parent)
 
     cmdReg = MakeButton(this, "cmdReg", kEditCaption);
     cmdClose = MakeButton(this, "cmdClose", kCloseCaption);
+    cmdCheckAll = MakeButton(this, "cmdCheckAll", QStringLiteral("公式检查"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCheckAll);
     buttons->addStretch();
     buttons->addWidget(cmdReg);
     buttons->addWidget(cmdClose);
@@ -99,6 +102,7 @@ TfrmFormulaDgn::TfrmFormulaDgn(QWidget *parent)
     });
     connect(cmdReg, &QPushButton::clicked, this, &TfrmFormulaDgn::cmdRegClick);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmFormulaDgn::cmdCloseClick);
+    connect(cmdCheckAll, &QPushButton::clicked, this, &TfrmFormulaDgn::cmdCheckAllClick);
 }
 
 TfrmFormulaDgn::~TfrmFormulaDgn() = default;
@@ -183,6 +187,39 @@ void TfrmFormulaDgn::cmdRegClick()
     if (OpenFormulaEditor(funcCode, custTypeCode, GroupF->title()))
         EditFormula->setPlainText(
             DM->GetDataBySQL(FormulaLookupSql(funcCode, custTypeCode)));
+}
+
+bool TfrmFormulaDgn::EditPair(const QString &funcCode, const QString &custCode)
+{
+    QTreeWidgetItem *category = FindNode(custCode);
+    if (!category || !dsQuery->active())
+        return false;
+    const int current = dsQuery->recNo();
+    int row = -1;
+    for (int r = 0; r < dsQuery->recordCount() && row < 0; ++r) {
+        dsQuery->setRecNo(r);
+        if (dsQuery->fieldByName(QStringLiteral("FuncCode")).asString() == funcCode)
+            row = r;
+    }
+    if (row < 0) {
+        dsQuery->setRecNo(current);
+        return false;
+    }
+    Tree->setCurrentItem(category);
+    Tree->scrollToItem(category);
+    Readyformula();
+    cmdRegClick();
+    return true;
+}
+
+void TfrmFormulaDgn::cmdCheckAllClick()
+{
+    TfrmFormulaCheckList list(this, [this](const QString &funcCode, const QString &custCode) {
+        if (!EditPair(funcCode, custCode))
+            Prompts::instance().message(QStringLiteral("职位或费用类别已不存在，无法修改该公式。"));
+    });
+    if (list.ReadyData())
+        list.exec();
 }
 
 void TfrmFormulaDgn::cmdCloseClick()

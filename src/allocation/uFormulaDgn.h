@@ -38,6 +38,7 @@ public:
     QGroupBox *GroupF;
     QPlainTextEdit *EditFormula;
     QPushButton *cmdReg;
+    QPushButton *cmdCheckAll; // "公式检查"
     QPushButton *cmdClose;
     db::DataSet *dsQuery;
     db::DataSet *dstemp;
@@ -46,7 +47,13 @@ public slots:
     void dsQueryAfterScroll();
     void TreeClick();
     void cmdRegClick();
+    void cmdCheckAllClick(); // lists the pairs whose formula needs attention
     void cmdCloseClick();
+
+public:
+    // Selects the position and the category (when they are listed) and opens the editor on the
+    // pair as "修改(&E)" does; false when either cannot be selected.
+    bool EditPair(const QString &funcCode, const QString &custCode);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

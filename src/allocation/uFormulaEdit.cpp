@@ -1,5 +1,6 @@
 #include "allocation/uFormulaEdit.h"
 
+#include "allocation/FormulaCheck.h"
 #include "allocation/FormulaSql.h"
 
 #include "allocation/AllocationMessages.h"
@@ -19,10 +20,19 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmFormulaEdit::TfrmFormulaEdit(QWidget *parent) : QDialog(parent), dsQuery(new db::DataSet(DM->ADOConnection1, this))
+namespace {
+
+// The pause after the last key before the check runs: long enough not to check every letter.
+constexpr int kCheckDelayMs = 400;
+
+} // namespace
+
+TfrmFormulaEdit::TfrmFormulaEdit(QWidget *parent)
+    : QDialog(parent), dsQuery(new db::DataSet(DM->ADOConnection1, this)), CheckPeriod(LastMonth(QDate::currentDate()))
 {
     setObjectName(QStringLiteral("frmFormulaEdit"));
     setWindowTitle(QStringLiteral("修改公式"));
@@ -79,11 +89,25 @@ TfrmFormulaEdit::TfrmFormulaEdit(QWidget *parent) : QDialog(parent), dsQuery(new
     Button3 = MakeButton(this, "Button3", QStringLiteral("清除"));
     cmdReg = MakeButton(this, "cmdReg", QStringLiteral("保存"));
     cmdClose = MakeButton(this, "cmdClose", kPlainCancelCaption);
+    cmdCheck = MakeButton(this, "cmdCheck", QStringLiteral("检查公式"));
+    LabelCheck = new QLabel(this);
+    LabelCheck->setObjectName(QStringLiteral("LabelCheck"));
+    LabelCheck->setWordWrap(true);
+    LabelCheck->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LabelCheck->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cmdRefreshLabels = MakeButton(this, "cmdRefreshLabels", QStringLiteral("更新标签"));
+    cmdRefreshLabels->setToolTip(QStringLiteral("把公式中的标签改为当前名称，编码与计算结果不变"));
+    cmdRefreshLabels->hide();
+    CheckTimer = new QTimer(this);
+    CheckTimer->setObjectName(QStringLiteral("CheckTimer"));
+    CheckTimer->setSingleShot(true);
+    CheckTimer->setInterval(kCheckDelayMs);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     buttons->addWidget(Button3);
+    buttons->addWidget(cmdCheck);
     buttons->addStretch();
     buttons->addWidget(cmdReg);
     buttons->addWidget(cmdClose);
@@ -91,14 +115,22 @@ TfrmFormulaEdit::TfrmFormulaEdit(QWidget *parent) : QDialog(parent), dsQuery(new
     layout->setContentsMargins(8, 6, 8, 8);
     layout->addWidget(GroupBox1, 1);
     layout->addWidget(Label1);
+    auto *check = new QHBoxLayout;
+    check->addWidget(LabelCheck, 1);
+    check->addWidget(cmdRefreshLabels, 0, Qt::AlignTop);
+    layout->addLayout(check);
     layout->addLayout(buttons);
-    setFixedSize(789, 370);
+    setFixedSize(789, 420); // room for the check's line below the hint
 
     connect(Button1, &QPushButton::clicked, this, &TfrmFormulaEdit::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TfrmFormulaEdit::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TfrmFormulaEdit::Button3Click);
     connect(cmdReg, &QPushButton::clicked, this, &TfrmFormulaEdit::cmdRegClick);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmFormulaEdit::cmdCloseClick);
+    connect(cmdCheck, &QPushButton::clicked, this, &TfrmFormulaEdit::cmdCheckClick);
+    connect(cmdRefreshLabels, &QPushButton::clicked, this, &TfrmFormulaEdit::cmdRefreshLabelsClick);
+    connect(CheckTimer, &QTimer::timeout, this, &TfrmFormulaEdit::cmdCheckClick);
+    connect(EditMormula, &QPlainTextEdit::textChanged, CheckTimer, qOverload<>(&QTimer::start));
 }
 
 TfrmFormulaEdit::~TfrmFormulaEdit() = default;
@@ -144,6 +176,58 @@ void TfrmFormulaEdit::Button2Click()
 void TfrmFormulaEdit::Button3Click()
 {
     EditMormula->clear();
+    EditMormula->setFocus();
+}
+
+const FormulaNames *TfrmFormulaEdit::names()
+{
+    if (!m_namesRead) {
+        m_namesRead = true;
+        try {
+            m_names = std::make_unique<FormulaNames>(FormulaNames::read(*DM->ADOConnection1));
+        } catch (const db::DbError &) {
+            m_names.reset(); // the status line says so; saving is not affected
+        }
+    }
+    return m_names.get();
+}
+
+void TfrmFormulaEdit::cmdCheckClick()
+{
+    CheckTimer->stop();
+    const FormulaNames *known = names();
+    if (!known) {
+        LabelCheck->setText(QStringLiteral("无法检查：读取数据出现错误。"));
+        cmdRefreshLabels->hide();
+        return;
+    }
+    const FormulaCheckResult check = CheckFormula(*known, EditMormula->toPlainText(), DM->ADOConnection1, CheckPeriod);
+    LabelCheck->setText(check.summary());
+    LabelCheck->setToolTip(QStringLiteral("上月：") + CheckPeriod.first.toString(QStringLiteral("yyyy-MM-dd"))
+                           + QStringLiteral(" 至 ") + CheckPeriod.last.toString(QStringLiteral("yyyy-MM-dd")));
+    QPalette palette = LabelCheck->palette();
+    palette.setColor(QPalette::WindowText, check.failed() ? QColor(0xB0, 0x00, 0x00) : this->palette().color(QPalette::WindowText));
+    LabelCheck->setPalette(palette);
+    cmdRefreshLabels->setVisible(!check.stale.isEmpty());
+}
+
+void TfrmFormulaEdit::cmdRefreshLabelsClick()
+{
+    const FormulaNames *known = names();
+    if (!known)
+        return;
+    const QString text = EditMormula->toPlainText();
+    const QString refreshed = RefreshTokenLabels(*known, text);
+    if (refreshed != text) {
+        // One step of the memo's undo, the caret kept where it was as far as possible.
+        QTextCursor cursor = EditMormula->textCursor();
+        const int position = cursor.position();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(refreshed);
+        cursor.setPosition(qMin(position, int(refreshed.size())));
+        EditMormula->setTextCursor(cursor);
+    }
+    cmdCheckClick();
     EditMormula->setFocus();
 }
 

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "allocation/CustCountEngine.h"
+
+#include <QDate>
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QWidget;
+class FormulaNames;
 
 namespace db {
 class DataSet;
@@ -46,7 +53,14 @@ public:
     QPushButton *cmdReg;
     QPushButton *cmdClose;
     QLabel *Label1;
+    QPushButton *cmdCheck;         // "检查公式"
+    QLabel *LabelCheck;            // the check's result, kept up to date while the user types
+    QPushButton *cmdRefreshLabels; // rewrites stale labels; shown only when there are some
+    QTimer *CheckTimer;            // the pause after typing before the check runs
     db::DataSet *dsQuery;
+
+    // The period whose value the check shows: last month by default.
+    CountPeriod CheckPeriod;
 
 public slots:
     void Button1Click();
@@ -54,10 +68,17 @@ public slots:
     void Button3Click();
     void cmdRegClick();
     void cmdCloseClick();
+    void cmdCheckClick();         // checks the text now
+    void cmdRefreshLabelsClick(); // the labels of the text written as the pickers write them now
     void reject() override; // also Esc: an unsaved new row is dropped
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    const FormulaNames *names(); // read once, on the first check; null when it cannot be read
+    std::unique_ptr<FormulaNames> m_names;
+    bool m_namesRead = false;
 };
 
 // Runs the editor for the pair; its caption is "修改" + `caption`. False when the formula
