@@ -2,13 +2,18 @@
 
 #include "allocation/CountCells.h"
 #include "allocation/CountLiteral.h"
+#include "allocation/FormulaCheck.h"
+#include "allocation/uCellExplain.h"
 #include "allocation/uCellRecords.h"
+#include "allocation/uFormulaCheckList.h"
+#include "allocation/uFormulaEdit.h"
 #include "masterdata/MasterMessages.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/grid/StringTableModel.h"
 #include "platform/grid/TStringAlignGrid.h"
+#include "platform/text/SqlText.h"
 #include "reports/Preview.h"
 #include "shell/MdiHost.h"
 #include "shell/uDM.h"
@@ -27,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -49,6 +55,8 @@ const QString kRecordsCaption = QStringLiteral("费用明细 – %1 / %2");
 const QString kReconcileLine =
     QStringLiteral("分摊核对：已全额分摊 %1 类，超额分摊 %2 类，分摊不足 %3 类；费用总额 %4，已分摊 %5，差额 %6");
 const QStringList kReconcileTitles = {QStringLiteral("费用总额"), QStringLiteral("已分摊"), QStringLiteral("差额")};
+const QString kFormulaCheckFailed =
+    QStringLiteral("公式检查：%1 个公式未通过检查，相应单元格按 0.00 计算。<a href=\"list\">查看清单</a>");
 const QColor kOverTint(255, 218, 218);  // more handed out than spent
 const QColor kUnderTint(255, 243, 196); // less handed out than spent
 
@@ -266,9 +274,14 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     Button2 = button(TabSheet2, "Button2", QStringLiteral("发送到&Excel"));
     Button5 = button(TabSheet2, "Button5", QStringLiteral("打印(&P)"));
     Button3 = button(TabSheet2, "Button3", QStringLiteral("退出(&X)"));
+    lblFormulaCheck = new QLabel(TabSheet2);
+    lblFormulaCheck->setObjectName(QStringLiteral("lblFormulaCheck"));
+    lblFormulaCheck->setTextFormat(Qt::RichText);
+    lblFormulaCheck->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     auto *bottom2 = new QHBoxLayout;
     bottom2->addWidget(ProgressBar2, 1);
     bottom2->addWidget(lblStatus2);
+    bottom2->addWidget(lblFormulaCheck);
     bottom2->addSpacing(8);
     for (QPushButton *b : {Button2, Button5, Button3})
         bottom2->addWidget(b);
@@ -308,6 +321,8 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     connect(cmdClose, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
     connect(Grid, &QAbstractItemView::doubleClicked, this, &TfrmCustCount::GridDblClick);
     connect(N3, &QAction::triggered, this, &TfrmCustCount::N3Click);
+    connect(GridCalc, &QAbstractItemView::doubleClicked, this, &TfrmCustCount::GridCalcDblClick);
+    connect(lblFormulaCheck, &QLabel::linkActivated, this, &TfrmCustCount::lblFormulaCheckLinkActivated);
     connect(chkReconcile, &QCheckBox::clicked, this, &TfrmCustCount::chkReconcileClick);
     connect(Button3, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
     FormCreate();
@@ -524,10 +539,60 @@ QWidget *TfrmCustCount::ShowCellRecords(int column, int row)
     const bool leaf = CountColumnTitle(Grid->table(), layout, column).startsWith(u'-');
     const QString condition =
         BasicCellCondition(Grid->cell(0, row), Grid->cell(column, 0), leaf, m_basic.includeSub, m_basic.period);
-    QWidget *window = OpenExpenseDetailWindow(kRecordsCaption.arg(category.name, header.name), condition);
+    return openRecords(kRecordsCaption.arg(category.name, header.name), condition);
+}
+
+QWidget *TfrmCustCount::openRecords(const QString &caption, const QString &condition)
+{
+    QWidget *window = OpenExpenseDetailWindow(caption, condition);
     if (auto *records = qobject_cast<TfrmCellRecords *>(window))
         connect(records, &TfrmCellRecords::recordsChanged, this, &TfrmCustCount::markOutOfDate);
     return window;
+}
+
+bool TfrmCustCount::ShowAllocationCell(int column, int row)
+{
+    const CountLayout &layout = m_calc.layout;
+    if (m_job || !m_calc.complete || row < layout.fixedRows || column < layout.fixedColumns
+        || row >= GridCalc->rowCount() || column >= m_calcColumns)
+        return false;
+    QPointer<TfrmCustCount> self(this);
+    ShowAllocationCellExplanation(this, *DM->ADOConnection1, m_calc.period, GridCalc->cell(column, 0),
+                                  GridCalc->cell(0, row), [self](const QString &caption, const QString &condition) {
+                                      if (self)
+                                          self->openRecords(caption, condition);
+                                  });
+    return true;
+}
+
+void TfrmCustCount::GridCalcDblClick(const QModelIndex &index)
+{
+    ShowAllocationCell(index.column(), index.row());
+}
+
+void TfrmCustCount::CheckFormulas()
+{
+    lblFormulaCheck->clear();
+    int failed = 0;
+    try {
+        for (const FormulaPairIssue &issue : CheckAllFormulas(*DM->ADOConnection1))
+            failed += issue.kind == FormulaPairIssue::Kind::Faulty;
+    } catch (const db::DbError &) {
+        return; // the computation reports a database that cannot be read
+    }
+    if (failed > 0)
+        lblFormulaCheck->setText(kFormulaCheckFailed.arg(failed));
+}
+
+void TfrmCustCount::lblFormulaCheckLinkActivated()
+{
+    TfrmFormulaCheckList list(this, [](const QString &funcCode, const QString &custCode) {
+        const QString funcName = DM->GetDataBySQL(QStringLiteral("Select FuncName from TFunc Where FuncCode=") + QuotedStr(funcCode));
+        const QString custName = DM->GetDataBySQL(QStringLiteral("Select TypeName from TCustClass Where TypeCode=") + QuotedStr(custCode));
+        OpenFormulaEditor(funcCode, custCode, QStringLiteral("公式>> 职位=") + funcName + QStringLiteral(",费用=") + custName);
+    });
+    if (list.ReadyData())
+        list.exec();
 }
 
 void TfrmCustCount::GridDblClick(const QModelIndex &index)
@@ -651,6 +716,7 @@ void TfrmCustCount::cmdRegClick()
         return;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
     PageControl1->setCurrentWidget(TabSheet2);
+    CheckFormulas(); // said beside the table; the computation runs regardless
     ReadyfixCount(GridCalc);
 }
 

@@ -47,6 +47,8 @@ public:
     QWidget *ShowCellRecords(int column, int row);
     // What the reconciliation columns show for the allocation table, as last computed.
     const Reconciliation &reconciliation() const { return m_reconciliation; }
+    // Explains an allocation cell of the table as last computed; false for any other cell.
+    bool ShowAllocationCell(int column, int row);
 
     QTabWidget *PageControl1;
     QWidget *TabSheet1;
@@ -72,6 +74,7 @@ public:
     QLabel *lblStatus2; // why the allocation table stopped short
     QCheckBox *chkReconcile;
     QLabel *lblReconcile; // the reconciliation in one line
+    QLabel *lblFormulaCheck; // formulas that fail their check, with a link to the list
     QMenu *PopupMenu1;
     QAction *Excel1;
     QAction *N2;
@@ -92,6 +95,8 @@ public slots:
     void cmdCloseClick();
     void GridDblClick(const QModelIndex &index);
     void N3Click();
+    void GridCalcDblClick(const QModelIndex &index);
+    void lblFormulaCheckLinkActivated();
     void chkReconcileClick();
     // The records behind the tables changed: both say so until they are computed again.
     void markOutOfDate();
@@ -119,6 +124,10 @@ private:
     QLabel *statusOf(const TStringAlignGrid *table) const;
     void showFormulaFailures(const QVector<CountFormulaFailure> &failures);
     void showReconciliation();
+    // Checks the stored formulas before an allocation and says whether any fails.
+    void CheckFormulas();
+    // Lists a figure's records; a change there marks the tables out of date.
+    QWidget *openRecords(const QString &caption, const QString &condition);
     void hideReconciliation();
 
     // A table as its cells were computed: the cells' period and mode, not the pickers' now.

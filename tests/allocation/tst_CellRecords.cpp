@@ -9,6 +9,7 @@
 #include "RecordingPrompts.h"
 #include "SheetReadBack.h"
 
+#include "allocation/uCellExplain.h"
 #include "allocation/uCellRecords.h"
 #include "allocation/uCustCount.h"
 #include "platform/db/DataSet.h"
@@ -22,6 +23,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest>
@@ -144,6 +146,7 @@ private slots:
     void reconciliation_data();
     void reconciliation();
     void reconciliationColumnsGoAndComeBack();
+    void allocationCellExplainedAndFormulasCheckedFirst();
 };
 
 void TestCellRecords::listSumIsTheCellOnTheDemonstrationCompany_data()
@@ -372,6 +375,40 @@ void TestCellRecords::reconciliationColumnsGoAndComeBack()
     QCOMPARE(grid->table(), own);
     QVERIFY(!grid->tableModel()->rowTint(rRent).isValid());
     QCOMPARE(form->lblReconcile->text(), QString());
+}
+
+void TestCellRecords::allocationCellExplainedAndFormulasCheckedFirst()
+{
+    DmFixture fx;
+    RecordingPrompts prompts;
+    fillReconcileCompany(fx);
+    // 职员 on 房租 cannot be parsed: said before the computation, which still runs.
+    QVERIFY(fx.exec("Insert into TFormula (FuncCode, CustTypeCode, Formula) Values ('02', '0003', '1+')"));
+    const auto form = computedWindow(lastMonthStart(), lastMonthEnd(), false, true);
+    QVERIFY(form);
+    QVERIFY2(form->lblFormulaCheck->text().startsWith(QStringLiteral("公式检查：1 个公式未通过检查")),
+             qPrintable(form->lblFormulaCheck->text()));
+    TStringAlignGrid *grid = form->GridCalc;
+    const int rRent = rowOf(grid, QStringLiteral("0003"));
+    int wang = -1;
+    for (int column = grid->fixedCols(); column < grid->columnCount(); ++column)
+        if (grid->cell(column, 0) == QLatin1String("00010001") && form->getColTitle(grid, column).contains(QStringLiteral("王五")))
+            wang = column;
+    QVERIFY(wang > 0);
+    QCOMPARE(grid->cell(wang, rRent), QStringLiteral("100.00"));
+
+    // A double-click explains the cell of that employee and category.
+    QString text;
+    ModalDriver modal;
+    modal.whenOpens<TfrmCellExplain>([&text](TfrmCellExplain *dialog) { text = dialog->MemoExplain->toPlainText(); });
+    emit grid->doubleClicked(grid->model()->index(rRent, wang));
+    QVERIFY(modal.seen());
+    QVERIFY2(text.contains(QStringLiteral("王五")) && text.contains(QStringLiteral("房租")) && text.contains(QStringLiteral("100.00")),
+             qPrintable(text));
+    // Header cells and the reconciliation columns explain nothing.
+    QVERIFY(!form->ShowAllocationCell(wang, grid->fixedRows() - 1));
+    form->chkReconcile->click();
+    QVERIFY(!form->ShowAllocationCell(grid->columnCount() - 1, rRent));
 }
 
 QTEST_MAIN(TestCellRecords)
