@@ -9,18 +9,24 @@
 // and moved into the grid), compute the allocation table, then the resident memory with both
 // tables held, the user-interface thread's share (a filled table swapped into the grid and its
 // widths fitted), and the time to paint the window after jumping to the grid's last row and
-// last column (and to its middle, and back to the top).
+// last column (and to its middle, and back to the top). Also the list of the records of the
+// basic table's largest cell, and the reconciliation columns of the allocation table.
 #include "BenchSupport.h"
 #include "QuietPrompts.h"
+#include "allocation/uCellRecords.h"
 #include "allocation/uCustCount.h"
 #include "platform/Prompts.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/grid/TStringAlignGrid.h"
 #include "shell/uDM.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace {
 
@@ -96,6 +102,33 @@ int main(int argc, char **argv)
         Print(QStringLiteral("allocation table      %1  (from the click to the last cell in the grid)").arg(Ms(allocation)));
         if (prompts.messages > 0)
             Print(QStringLiteral("messages kept quiet   %1").arg(prompts.messages));
+
+        // The records of the basic table's largest cell, listed and shown.
+        int bigColumn = -1;
+        int bigRow = -1;
+        double biggest = -1;
+        for (int row = grid->fixedRows(); row < grid->rowCount(); ++row)
+            for (int column = grid->fixedCols(); column < grid->columnCount(); ++column)
+                if (const double value = std::fabs(grid->cell(column, row).toDouble()); value > biggest) {
+                    biggest = value;
+                    bigColumn = column;
+                    bigRow = row;
+                }
+        if (bigColumn >= 0) {
+            QWidget *records = nullptr;
+            const double listed = Seconds([&] {
+                records = form->ShowCellRecords(bigColumn, bigRow);
+                app.processEvents();
+            });
+            const auto *list = qobject_cast<TfrmCellRecords *>(records);
+            Print(QStringLiteral("records of a cell     %1  (the largest, %2: %3 records, double-click to the list shown)")
+                      .arg(Ms(listed), grid->cell(bigColumn, bigRow))
+                      .arg(list ? list->dsQuery->recordCount() : -1));
+            delete records;
+        }
+        const double reconcile = Seconds([&] { form->chkReconcile->click(); });
+        Print(QStringLiteral("reconciliation shown  %1  (the three columns added to the allocation table)").arg(Ms(reconcile)));
+        form->chkReconcile->click();
 
         form->resize(1280, 720);
         form->PageControl1->setCurrentWidget(form->TabSheet1);
