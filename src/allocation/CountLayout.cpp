@@ -19,9 +19,9 @@ namespace {
 // added, each with its children, sorted by name only when asked.
 class HeaderTree {
 public:
-    int add(int parent, const QString &code, const QString &name)
+    int add(int parent, const QString &code, const QString &name, bool employee = false)
     {
-        m_nodes.push_back({code, name, QByteArray(), parent, {}});
+        m_nodes.push_back({code, name, QByteArray(), parent, {}, employee});
         const int index = int(m_nodes.size()) - 1;
         (parent < 0 ? m_roots : m_nodes[size_t(parent)].children).push_back(index);
         return index;
@@ -54,7 +54,7 @@ public:
             stack.pop_back();
             const Node &node = m_nodes[size_t(index)];
             const QString title = (node.children.empty() ? QStringLiteral("--") : QStringLiteral("+ ")) + node.name;
-            list.append(CountHeader{node.code, title, depth, node.name});
+            list.append(CountHeader{node.code, title, depth, node.name, node.employee});
             for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
                 stack.emplace_back(*it, depth + 1);
         }
@@ -82,6 +82,7 @@ private:
         QByteArray key;
         int parent;
         std::vector<int> children;
+        bool employee;
     };
     std::vector<Node> m_nodes;
     std::vector<int> m_roots;
@@ -142,7 +143,7 @@ void addEmployees(HeaderTree &tree, db::DataSet &query, QStringList &failed)
                 return;
         try {
             for (const Employee &employee : activeEmployees(query, code))
-                tree.add(node, employee.code, employee.name);
+                tree.add(node, employee.code, employee.name, true);
         } catch (const db::DbError &) {
             failed << code;
         }

@@ -26,6 +26,7 @@ struct CountHeader {
     QString title; // "+ " or "--" followed by the name
     int depth = 0; // 0 for the top level
     QString name;  // TypeName of the category or department, UserName of the employee
+    bool employee = false; // an employee column; its code may equal a department's
 };
 
 struct CountLayout {
