@@ -7,6 +7,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -35,6 +36,15 @@ QChartView *newChartView(QWidget *parent)
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(320, 280);
     return view;
+}
+
+// One colour per category, the same in the bars and in the pie.
+QColor categoryColor(int category)
+{
+    static const QRgb palette[] = {0x4e79a7, 0xf28e2b, 0xe15759, 0x76b7b2, 0x59a14f, 0xedc948, 0xb07aa1,
+                                   0xff9da7, 0x9c755f, 0xbab0ac, 0x1f3f6e, 0x8cd17d, 0xb6992d, 0x499894,
+                                   0xd37295, 0x86bcb6, 0xa0cbe8, 0x6b6b6b, 0xd4a6c8, 0xf1ce63};
+    return QColor(palette[category % int(std::size(palette))]);
 }
 
 double amountOf(qint64 cents)
@@ -151,6 +161,8 @@ void CustCountCharts::rebuild()
                 continue;
         }
         auto *set = new QBarSet(data.categories[c].name);
+        set->setColor(categoryColor(c));
+        set->setBorderColor(categoryColor(c));
         for (int d = 0; d < data.departments.size(); ++d)
             set->append(amountOf(data.cents[d][c]));
         connect(set, &QBarSet::hovered, this, [this, c](bool status, int index) {
@@ -167,7 +179,7 @@ void CustCountCharts::rebuild()
         names << group.name;
     auto *x = new QBarCategoryAxis;
     x->append(names);
-    if (names.size() > 6)
+    if (names.size() > 10)
         x->setLabelsAngle(-45);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
@@ -175,10 +187,15 @@ void CustCountCharts::rebuild()
     bars->addAxis(y, Qt::AlignLeft);
     stacked->attachAxis(x);
     stacked->attachAxis(y);
-    y->applyNiceNumbers();
+    if (stacked->barSets().isEmpty())
+        y->setRange(0, 1); // no range to round: the axis of an empty chart
+    else
+        y->applyNiceNumbers();
     bars->setTitle(tableTitle() + QStringLiteral("：各部门费用（合计 ") + FormatCents(data.totalCents())
                    + QStringLiteral("）"));
-    bars->legend()->setVisible(!stacked->barSets().isEmpty());
+    // Many categories leave no room for their names below the bars; the pie's legend names them
+    // in the same colours.
+    bars->legend()->setVisible(!stacked->barSets().isEmpty() && stacked->barSets().size() <= 8);
 
     // Pie: a slice cannot be negative or empty; the categories left out are named in the title.
     QChart *pie = pieChart();
@@ -197,7 +214,9 @@ void CustCountCharts::rebuild()
         QPieSlice *slice = slices->append(data.categories[c].name, amountOf(cents));
         const double share = double(cents) / double(shown);
         slice->setLabel(data.categories[c].name + QStringLiteral(" %1%").arg(QString::number(100.0 * share, 'f', 1)));
-        slice->setLabelVisible(share >= 0.03);
+        slice->setColor(categoryColor(c));
+        slice->setBorderColor(Qt::white);
+        slice->setLabelVisible(false); // the legend names each slice with its share
         connect(slice, &QPieSlice::hovered, this, [this, slice, c](bool state) {
             slice->setExploded(state);
             if (state)
@@ -229,9 +248,10 @@ bool CustCountCharts::printCharts(QPrinter &printer) const
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    // The scenes drawn onto the page, not pictures of them: text and shapes stay sharp.
     const QRect page = painter.viewport();
     const int gap = page.height() / 40;
-    const QRect upper(page.left(), page.top(), page.width(), (page.height() - gap) * 3 / 5);
+    const QRect upper(page.left(), page.top(), page.width(), (page.height() - gap) / 2);
     const QRect lower(page.left(), upper.bottom() + gap, page.width(), page.bottom() - upper.bottom() - gap);
     m_barView->render(&painter, upper, m_barView->viewport()->rect(), Qt::KeepAspectRatio);
     m_pieView->render(&painter, lower, m_pieView->viewport()->rect(), Qt::KeepAspectRatio);

@@ -31,7 +31,8 @@ public:
 
     // Both charts side by side, as saved.
     QImage picture() const;
-    // Both charts on one page of `printer`, the bars above the pie; false when nothing could be drawn.
+    // Both charts on one page of `printer`, the bars above the pie, drawn at the size they are
+    // shown; false when printing could not start.
     bool printCharts(QPrinter &printer) const;
 
     QChart *barChart() const;
