@@ -11,6 +11,7 @@ packages=(
   g++ cmake ninja-build pkg-config          # compiler and build
   qt6-base-dev qt6-base-dev-tools libgl-dev # Qt 6 Widgets, Sql, Network, PrintSupport, Test
   libqt6sql6-sqlite libsqlite3-dev          # the database driver and the schema tool
+  qt6-charts-dev libqt6opengl6-dev          # Qt Charts for the statistics charts (its CMake package needs Qt6OpenGL's)
   libicu-dev                                # the by-name (pinyin) order of texts
   fonts-noto-cjk                            # Chinese texts on screen and in print
   qt6-translations-l10n                     # Qt's own dialog texts in Chinese
