@@ -9,6 +9,8 @@
 #include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "allocation/CalcExpress.h"
+#include "allocation/CellExplanation.h"
+#include "allocation/FormulaCheck.h"
 #include "allocation/FormulaExpander.h"
 #include "allocation/FormulaSql.h"
 #include "platform/Prompts.h"
@@ -151,6 +153,24 @@ void benchCells(const QString &path, double evaluatorRate)
               .arg(codes.categories.size())
               .arg(expenses)
               .arg(codes.first.toString(Qt::ISODate), codes.last.toString(Qt::ISODate)));
+
+    // The check of every stored formula, and the explanation of one cell with a formula.
+    QVector<FormulaPairIssue> issues;
+    const int formulas = column(connection, QStringLiteral("Select Count(*) from TFormula")).value(0).toInt();
+    const double checkSeconds = Seconds([&] { issues = CheckAllFormulas(connection); });
+    Print(QStringLiteral("check of all formulas (%1 stored, %2 pairs listed):%3")
+              .arg(formulas)
+              .arg(issues.size())
+              .arg(Ms(checkSeconds)));
+    const QStringList pair = column(connection, QStringLiteral(
+        "Select e.Code || '|' || f.CustTypeCode from TEmployee e, TFormula f Where e.ZZStu=1 And e.FuncCode=f.FuncCode "
+        "And f.Formula<>'' Order By length(f.Formula) Desc Limit 1")).value(0).split(u'|');
+    if (pair.size() == 2) {
+        AllocationCellExplanation explained;
+        const double explainSeconds =
+            Seconds([&] { explained = ExplainAllocationCell(connection, {codes.first, codes.last}, pair[0], pair[1]); });
+        Print(QStringLiteral("explanation of one cell (%1 tokens):%2").arg(explained.tokens.size()).arg(Ms(explainSeconds)));
+    }
 
     FormulaExpander expander(&connection);
     expander.setPeriod(codes.first, codes.last);

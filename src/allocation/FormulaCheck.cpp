@@ -291,9 +291,15 @@ QString FormulaCheckResult::summary() const
         line = QStringLiteral("公式正确，但标签已过时：") + stale.join(QStringLiteral("；")) + QStringLiteral("。");
     else
         line = QStringLiteral("公式正确。");
-    if (valued)
-        line += valueFailure.isEmpty() ? QStringLiteral("上月的值：") + value + QStringLiteral("。")
-                                       : QStringLiteral("上月无法计算：") + valueFailure + QStringLiteral("。");
+    // An unreadable formula has no value in any period; saying so again would only repeat it.
+    if (!valued || !structure.isEmpty() || !parses)
+        return line;
+    if (valueFailure.isEmpty())
+        line += QStringLiteral("上月的值：") + value + QStringLiteral("。");
+    else if (valueFailure == QLatin1String("Error in formula."))
+        line += QStringLiteral("上月无法计算：代入数值后算式无法解析，例如负数紧跟在运算符之后。");
+    else
+        line += QStringLiteral("上月无法计算：") + valueFailure + QStringLiteral("。");
     return line;
 }
 

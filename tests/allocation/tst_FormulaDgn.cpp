@@ -17,7 +17,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include "allocation/uFormulaCheckList.h"
+
+#include <QLabel>
 #include <QPointer>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -69,6 +73,7 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void severalFromTheMenu();
+    void checkListOpensTheEditorOnAPair();
 };
 
 void TestFormulaDgn::opened()
@@ -274,6 +279,65 @@ void TestFormulaDgn::severalFromTheMenu()
     QTRY_VERIFY(second.isNull());
     QTRY_VERIFY(secondSub.isNull());
     QVERIFY(prompts.messages().isEmpty());
+}
+
+void TestFormulaDgn::checkListOpensTheEditorOnAPair()
+{
+    DmFixture fx;
+    RecordingPrompts prompts;
+    fill(fx);
+    // 经理 has an active employee, 文员 none; the leaves are 办公费 and 差旅费. 经理's formula on
+    // 办公费 spans two lines, which the evaluator cannot read; 文员's on 差旅费 has an old label.
+    QVERIFY(AddCategory(fx, "TEmpClass", "0001", "行政部", "", 0));
+    QVERIFY(AddEmployee(fx, "00010001", "张三", "0001", 1, "01"));
+    QVERIFY(fx.exec("Update TFormula set Formula='{SUM_F 01:总经理}' where FuncCode='02'"));
+    Window w;
+    QVERIFY(w.open());
+    QCOMPARE(w.form.cmdCheckAll->text(), QStringLiteral("公式检查"));
+
+    const auto rows = [](const TfrmFormulaCheckList *list) {
+        QStringList lines;
+        for (int r = 0; r < list->GridIssues->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c)
+                cells << list->GridIssues->item(r, c)->text();
+            lines << cells.join(u'|');
+        }
+        return lines;
+    };
+    QStringList before;
+    QStringList after;
+    QString problem;
+    QString editorTitle;
+    const QString title = DriveModal<TfrmFormulaCheckList>([&] { w.form.cmdCheckAll->click(); },
+                                                           [&](TfrmFormulaCheckList *list) {
+        before = rows(list);
+        problem = list->GridIssues->item(0, 5)->text();
+        // Double-click the pair without a formula; write one in the editor and save it.
+        const QRect cell = list->GridIssues->visualRect(list->GridIssues->model()->index(1, 0));
+        editorTitle = DriveModal<TfrmFormulaEdit>(
+            [&] {
+                QTest::mouseClick(list->GridIssues->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(list->GridIssues->viewport(), Qt::LeftButton, {}, cell.center());
+            },
+            [](TfrmFormulaEdit *editor) {
+                editor->EditMormula->setPlainText("{SUM_F 01:经理}*3");
+                editor->cmdReg->click();
+            });
+        after = rows(list);
+    });
+    QCOMPARE(title, QStringLiteral("公式检查"));
+    QCOMPARE(before, (QStringList{"01|经理|00010001|办公费|公式有误", "01|经理|0002|差旅费|没有公式",
+                                  "02|文员|0002|差旅费|标签过时"}));
+    QVERIFY2(problem.contains(QStringLiteral("换行")), qPrintable(problem));
+    QCOMPARE(editorTitle, QStringLiteral("修改公式>> 职位=经理,费用=差旅费\\"));
+    QCOMPARE(fx.value("select Formula from TFormula where FuncCode='01' and CustTypeCode='0002'"),
+             QStringLiteral("{SUM_F 01:经理}*3"));
+    // The list is read again after the editor, and the window shows the pair it edited.
+    QCOMPARE(after, (QStringList{"01|经理|00010001|办公费|公式有误", "02|文员|0002|差旅费|标签过时"}));
+    QCOMPARE(w.caption(), QStringLiteral("公式>> 职位=经理,费用=差旅费\\"));
+    QCOMPARE(w.memo(), QStringLiteral("{SUM_F 01:经理}*3"));
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 QTEST_MAIN(TestFormulaDgn)

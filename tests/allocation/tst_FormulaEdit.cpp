@@ -11,6 +11,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QClipboard>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -77,6 +78,9 @@ private slots:
     void pickedTokens();
     void readFailure();
     void saveFailureKeepsEditorOpen();
+    void checkAfterTyping_data();
+    void checkAfterTyping();
+    void staleLabelsUpdatedAndFaultySaved();
 };
 
 void TestFormulaEdit::layout()
@@ -320,6 +324,77 @@ void TestFormulaEdit::saveFailureKeepsEditorOpen()
     QVERIFY(!e.form.isVisible());
     QCOMPARE(rowsOf(fx, "01", "0002"), QStringLiteral("1"));
     QCOMPARE(formulaOf(fx, "01", "0002"), QStringLiteral("5*5"));
+}
+
+void TestFormulaEdit::checkAfterTyping_data()
+{
+    QTest::addColumn<QString>("picked"); // inserted as a picker inserts its token
+    QTest::addColumn<QString>("typed");  // then typed key by key
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("offerLabels");
+    QTest::newRow("correct, with last month's value")
+        << QStringLiteral("{COUNT 0001:行政部\\ 0002:办公费\\}") << QStringLiteral("/2")
+        << QStringLiteral("公式正确。上月的值：6.25。") << false;
+    QTest::newRow("unknown department") << QStringLiteral("{SUM_D 0009:旧部门}") << QStringLiteral("*2")
+                                        << QStringLiteral("检查未通过：部门编码“0009”不存在（标签：旧部门）。上月的值：0.00。")
+                                        << false;
+    QTest::newRow("stale label") << QStringLiteral("{SUM_D 0001:行政}") << QStringLiteral("+0")
+                                 << QStringLiteral("公式正确，但标签已过时：标签“行政”应为“行政部”。上月的值：1.00。")
+                                 << true;
+    QTest::newRow("unparsable") << QString() << QStringLiteral("(1+2")
+                                << QStringLiteral("检查未通过：算式无法解析（运算符、括号或数字有误）。") << false;
+    QTest::newRow("division by zero last month") << QStringLiteral("{SUM_D 0001:行政部}") << QStringLiteral("/0")
+                                                 << QStringLiteral("公式正确。上月无法计算：Floating point division by zero。")
+                                                 << false;
+}
+
+void TestFormulaEdit::checkAfterTyping()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, typed);
+    QFETCH(QString, status);
+    QFETCH(bool, offerLabels);
+    DmFixture fx;
+    RecordingPrompts prompts;
+    fill(fx);
+    QVERIFY(fx.exec("Insert into TBillDetail (OcrDate,DepartCode,EmpID,CustCode,Total) Values"
+                    "('2024-03-15 10:00:00','0001','','0002',12.5),('2024-04-01 00:00:00','0001','','0002',99)"));
+    Editor e("01", "0002");
+    e.form.CheckPeriod = {QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    QVERIFY(e.open());
+    if (!picked.isEmpty())
+        e.form.InsertText(picked);
+    QTest::keyClicks(e.form.EditMormula, typed);
+    QCOMPARE(e.form.EditMormula->toPlainText(), picked + typed);
+    // Nothing is checked while the user is still typing.
+    QVERIFY(e.form.CheckTimer->isActive());
+    QVERIFY(e.form.LabelCheck->text().isEmpty());
+    QTRY_COMPARE(e.form.LabelCheck->text(), status);
+    QCOMPARE(e.form.cmdRefreshLabels->isVisible(), offerLabels);
+    QVERIFY(prompts.shown.isEmpty()); // the check shows no message box
+}
+
+void TestFormulaEdit::staleLabelsUpdatedAndFaultySaved()
+{
+    DmFixture fx;
+    RecordingPrompts prompts;
+    fill(fx);
+    Editor e("01", "0002");
+    QVERIFY(e.open());
+    e.form.InsertText(QStringLiteral("({SUM_D 0001:行政}+{COUNTEMP 00010001:张三\\ 0002:办公费\\}"));
+    e.form.cmdCheck->click();
+    QVERIFY(e.form.LabelCheck->text().startsWith(QStringLiteral("检查未通过：算式无法解析")));
+    QVERIFY(e.form.LabelCheck->text().contains(QStringLiteral("标签“张三\\”应为“行政部\\张三\\”")));
+    QVERIFY(e.form.cmdRefreshLabels->isVisible());
+    e.form.cmdRefreshLabels->click();
+    const QString refreshed = QStringLiteral("({SUM_D 0001:行政部}+{COUNTEMP 00010001:行政部\\张三\\ 0002:办公费\\}");
+    QCOMPARE(e.form.EditMormula->toPlainText(), refreshed);
+    QVERIFY(!e.form.cmdRefreshLabels->isVisible());
+    QVERIFY(!e.form.LabelCheck->text().contains(QStringLiteral("标签")));
+    // A formula that fails the check is still stored as typed.
+    e.form.cmdReg->click();
+    QCOMPARE(formulaOf(fx, "01", "0002"), refreshed);
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 QTEST_MAIN(TestFormulaEdit)
