@@ -1,5 +1,7 @@
 #include "allocation/uCustCount.h"
 
+#include "allocation/CustCountCharts.h"
+
 #include "allocation/CountCells.h"
 #include "allocation/CountLiteral.h"
 #include "allocation/FormulaCheck.h"
@@ -21,6 +23,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QStandardItemModel>
+#include <QComboBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -221,6 +225,9 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, kBasicTitle);
     PageControl1->addTab(TabSheet2, kAllocationTitle);
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("图表"));
 
     // First page: the period and the basic table.
     Label1 = new QLabel(QStringLiteral("统计期间"), TabSheet1);
@@ -299,6 +306,23 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     page2->addWidget(GridCalc, 1);
     page2->addLayout(bottom2);
 
+    // Third page: the charts of the basic or the allocation table.
+    cboChartTable = new QComboBox(TabSheet3);
+    cboChartTable->setObjectName(QStringLiteral("cboChartTable"));
+    cboChartTable->addItems({kBasicTitle, kAllocationTitle});
+    auto *chartTableLabel = new QLabel(QStringLiteral("统计表："), TabSheet3);
+    chartTableLabel->setBuddy(cboChartTable);
+    Charts = new CustCountCharts(TabSheet3);
+    Charts->setObjectName(QStringLiteral("Charts"));
+    auto *chartTop = new QHBoxLayout;
+    chartTop->addWidget(chartTableLabel);
+    chartTop->addWidget(cboChartTable);
+    chartTop->addStretch(1);
+    auto *page3 = new QVBoxLayout(TabSheet3);
+    page3->setContentsMargins(6, 6, 6, 6);
+    page3->addLayout(chartTop);
+    page3->addWidget(Charts, 1);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(PageControl1);
@@ -325,6 +349,8 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     connect(lblFormulaCheck, &QLabel::linkActivated, this, &TfrmCustCount::lblFormulaCheckLinkActivated);
     connect(chkReconcile, &QCheckBox::clicked, this, &TfrmCustCount::chkReconcileClick);
     connect(Button3, &QPushButton::clicked, this, &TfrmCustCount::cmdCloseClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmCustCount::PageControl1Change);
+    connect(cboChartTable, &QComboBox::activated, this, &TfrmCustCount::showCharts);
     FormCreate();
 }
 
@@ -339,6 +365,8 @@ void TfrmCustCount::FormCreate()
     dtend->setDate(QDate(today.year(), today.month(), 1).addDays(-1));
     dtStart->setDate(QDate(dtend->date().year(), dtend->date().month(), 1));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), false);
+    m_lastTablePage = TabSheet1;
 }
 
 bool TfrmCustCount::ReadyfixCount(TStringAlignGrid *table)
@@ -465,6 +493,46 @@ void TfrmCustCount::computationFinished()
         ReadyCalc(*job);
     else
         ReadyGridData(*job);
+    updateChartPage();
+}
+
+void TfrmCustCount::updateChartPage()
+{
+    // Only a complete table is drawn: a half-filled one would chart wrong totals.
+    auto *items = qobject_cast<QStandardItemModel *>(cboChartTable->model());
+    if (items) {
+        items->item(0)->setEnabled(m_basic.complete);
+        items->item(1)->setEnabled(m_calc.complete);
+    }
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), m_basic.complete || m_calc.complete);
+    if (PageControl1->currentWidget() == TabSheet3)
+        showCharts();
+}
+
+void TfrmCustCount::PageControl1Change(int index)
+{
+    QWidget *page = PageControl1->widget(index);
+    if (page == TabSheet1 || page == TabSheet2) {
+        m_lastTablePage = page;
+        return;
+    }
+    if (page != TabSheet3)
+        return;
+    // The charts show the table of the page the user came from, when it is computed.
+    const bool allocation = m_lastTablePage == TabSheet2 ? m_calc.complete : !m_basic.complete;
+    cboChartTable->setCurrentIndex(allocation ? 1 : 0);
+    showCharts();
+}
+
+void TfrmCustCount::showCharts()
+{
+    const bool allocation = cboChartTable->currentIndex() == 1;
+    const Computed &computed = allocation ? m_calc : m_basic;
+    if (!computed.complete)
+        return;
+    // The allocation grid may carry the reconciliation columns right of the table; the charts
+    // read the table's own columns by its layout.
+    Charts->setTable(allocation ? GridCalc->table() : Grid->table(), computed.layout, allocation, computed.includeSub);
 }
 
 void TfrmCustCount::ReadyGridData(CustCountJob &job)

@@ -11,7 +11,9 @@
 #include <memory>
 
 class QAction;
+class CustCountCharts;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -53,6 +55,9 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1;
     QWidget *TabSheet2;
+    QWidget *TabSheet3;       // "图表": the charts of a computed table, shown once one is computed
+    QComboBox *cboChartTable; // which table the charts show
+    CustCountCharts *Charts;
     TStringAlignGrid *Grid;
     TStringAlignGrid *GridCalc;
     QLabel *Label1;
@@ -129,6 +134,10 @@ private:
     // Lists a figure's records; a change there marks the tables out of date.
     QWidget *openRecords(const QString &caption, const QString &condition);
     void hideReconciliation();
+    // The charts page: shown once a table is complete; it draws the chosen table.
+    void updateChartPage();
+    void PageControl1Change(int index);
+    void showCharts();
 
     // A table as its cells were computed: the cells' period and mode, not the pickers' now.
     struct Computed {
@@ -139,6 +148,7 @@ private:
     };
     Computed m_basic;
     Computed m_calc;
+    QWidget *m_lastTablePage = nullptr; // the table page the user looked at last
     QVector<CountMoney> m_categoryTotals; // of the allocation's rows; empty when unread
     bool m_categoryTotalsRead = false;
     int m_calcColumns = 0; // the allocation table's own columns, without the reconciliation

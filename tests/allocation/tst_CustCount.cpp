@@ -9,6 +9,7 @@
 #include "RecordingPrompts.h"
 #include "SheetReadBack.h"
 
+#include "allocation/CustCountCharts.h"
 #include "allocation/uCustCount.h"
 #include "mainwindow/uMain.h"
 #include "platform/grid/TStringAlignGrid.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QComboBox>
 #include <QtTest>
 
 #include <atomic>
@@ -165,6 +167,7 @@ private slots:
     void exportUnderTheTableTitle_data();
     void exportUnderTheTableTitle();
     void mainMenuOpensAnMdiChild();
+    void chartsShowTheTableOfThePageLeft();
 };
 
 void TestCustCount::cleanup()
@@ -665,6 +668,39 @@ void TestCustCount::mainMenuOpensAnMdiChild()
     QCOMPARE(form->Grid->cell(cHead, rOffice), QStringLiteral("100.00"));
     form->cmdCloseClick();
     QTRY_VERIFY(main.mdiArea()->subWindowList().isEmpty());
+}
+
+// The charts page draws the table of the page the user comes from, from its computed cells.
+void TestCustCount::chartsShowTheTableOfThePageLeft()
+{
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QVERIFY(OpenCustCountWindow());
+    TfrmCustCount *form = openedWindow();
+    QVERIFY(settled(form));
+    const int charts = form->PageControl1->indexOf(form->TabSheet3);
+    QVERIFY(form->PageControl1->isTabVisible(charts));
+
+    // Basic table: 100.00 booked to 总部 itself and 40.50 to 李四; the inactive 赵六 has no column.
+    form->PageControl1->setCurrentIndex(charts);
+    QCOMPARE(form->cboChartTable->currentIndex(), 0);
+    QCOMPARE(form->Charts->data().totalCents(), qint64(14050));
+
+    // Allocation: 25.00 for each 职员 (钱七, 李四) and 200.00 for 王五.
+    QTest::mouseClick(form->cmdReg, Qt::LeftButton);
+    QVERIFY(settled(form));
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet2);
+    form->PageControl1->setCurrentIndex(charts);
+    QCOMPARE(form->cboChartTable->currentIndex(), 1);
+    QCOMPARE(form->Charts->data().totalCents(), qint64(25000));
+
+    // Coming from the first page again, the basic table is drawn.
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    form->PageControl1->setCurrentIndex(charts);
+    QCOMPARE(form->cboChartTable->currentIndex(), 0);
+    QCOMPARE(form->Charts->data().totalCents(), qint64(14050));
+    QCOMPARE(prompts.messages(), QStringList());
 }
 
 QTEST_MAIN(TestCustCount)
