@@ -1,0 +1,152 @@
+#include "records/CsvFile.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr qsizetype kSniffBytes = 64 * 1024;
+
+bool hasUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+} // namespace
+
+bool LooksBinary(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(kSniffBytes);
+    if (head.contains('\0'))
+        return true;
+    qsizetype controls = 0;
+    for (const char c : head) {
+        const uchar u = uchar(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f')
+            ++controls;
+    }
+    return controls * 20 > head.size(); // more than 5 %
+}
+
+CsvEncoding DetectCsvEncoding(const QByteArray &bytes)
+{
+    if (hasUtf8Bom(bytes))
+        return CsvEncoding::Utf8Bom;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)decoder.decode(bytes);
+    return decoder.hasError() ? CsvEncoding::Gbk : CsvEncoding::Utf8;
+}
+
+QChar DetectCsvSeparator(const QString &text)
+{
+    const std::array<QChar, 3> candidates{u',', u';', u'\t'};
+    QChar best = u',';
+    int bestScore = -1;
+    for (const QChar separator : candidates) {
+        const QList<QStringList> records = ParseCsv(text, separator, 20);
+        if (records.isEmpty())
+            continue;
+        const qsizetype width = records.first().size();
+        if (width < 2)
+            continue;
+        // Records as wide as the heading count; a ragged split counts less.
+        const auto even = std::count_if(records.begin(), records.end(),
+                                        [width](const QStringList &r) { return r.size() == width; });
+        const int score = int(even * 100 / records.size()) * 1000 + int(std::min<qsizetype>(width, 999));
+        if (score > bestScore) {
+            bestScore = score;
+            best = separator;
+        }
+    }
+    return best;
+}
+
+CsvFormat DetectCsvFormat(const QByteArray &bytes)
+{
+    CsvFormat format;
+    format.encoding = DetectCsvEncoding(bytes);
+    format.separator = DetectCsvSeparator(DecodeCsv(bytes.left(kSniffBytes), format.encoding));
+    return format;
+}
+
+QString DecodeCsv(const QByteArray &bytes, CsvEncoding encoding)
+{
+    const QByteArray body = hasUtf8Bom(bytes) ? bytes.mid(3) : bytes;
+    return encoding == CsvEncoding::Gbk ? FromGbk(body) : QString::fromUtf8(body);
+}
+
+QList<QStringList> ParseCsv(const QString &text, QChar separator, int limit)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;     // inside a quoted field
+    bool fieldStarted = false;
+    auto endRecord = [&] {
+        if (fieldStarted || !record.isEmpty()) {
+            record.append(field);
+            records.append(record);
+        }
+        record.clear();
+        field.clear();
+        fieldStarted = false;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (limit >= 0 && records.size() >= limit)
+            return records;
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    field.append(u'"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field.append(c);
+            }
+            continue;
+        }
+        if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == separator) {
+            record.append(field);
+            field.clear();
+            fieldStarted = true;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            endRecord();
+        } else {
+            field.append(c);
+            fieldStarted = true;
+        }
+    }
+    if (limit < 0 || records.size() < limit)
+        endRecord();
+    return records;
+}
+
+QString CsvLine(const QStringList &fields)
+{
+    QStringList out;
+    out.reserve(fields.size());
+    for (const QString &f : fields) {
+        if (f.contains(u',') || f.contains(u'"') || f.contains(u'\n') || f.contains(u'\r')
+            || f.startsWith(u' ') || f.endsWith(u' ')) {
+            QString q = f;
+            q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            out.append(u'"' + q + u'"');
+        } else {
+            out.append(f);
+        }
+    }
+    return out.join(u',') + QStringLiteral("\r\n");
+}
