@@ -2,8 +2,6 @@
 
 #include "platform/text/Gbk.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <array>
 
@@ -14,6 +12,35 @@ constexpr qsizetype kSniffBytes = 64 * 1024;
 bool hasUtf8Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+// Well-formed UTF-8: GBK's two-byte characters almost never are.
+bool isUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = p[i];
+        int follow = 0;
+        if (c < 0x80)
+            follow = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            follow = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            follow = 3;
+        else
+            return false;
+        if (i + follow >= n)
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += follow + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -36,9 +63,7 @@ CsvEncoding DetectCsvEncoding(const QByteArray &bytes)
 {
     if (hasUtf8Bom(bytes))
         return CsvEncoding::Utf8Bom;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return decoder.hasError() ? CsvEncoding::Gbk : CsvEncoding::Utf8;
+    return isUtf8(bytes) ? CsvEncoding::Utf8 : CsvEncoding::Gbk;
 }
 
 QChar DetectCsvSeparator(const QString &text)
