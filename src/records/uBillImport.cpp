@@ -2,6 +2,7 @@
 
 #include "platform/Prompts.h"
 #include "platform/db/DbError.h"
+#include "platform/text/AmountFormat.h"
 #include "shell/uDM.h"
 
 #include <QApplication>
@@ -30,6 +31,11 @@ const char *const kFieldBoxNames[kImportFieldCount] = {"cmbDate",       "cmbDepa
                                                        "cmbCustType",   "cmbTotal",    "cmbContractNo",
                                                        "cmbProvider",   "cmbPayStyle", "cmbDesp"};
 const QString kNotImported = QStringLiteral("（不导入）");
+
+QString oneLine(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵');
+}
 
 QTableWidget *previewGrid(QWidget *parent, const char *name)
 {
@@ -65,12 +71,27 @@ void fillPreview(QTableWidget *grid, const QList<QStringList> &records)
     for (int r = 1; r <= rows; ++r) {
         const QStringList &fields = records.at(r);
         for (int c = 0; c < fields.size(); ++c) {
-            QString text = fields.at(c);
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵');
-            grid->setItem(r - 1, c, new QTableWidgetItem(text));
+            grid->setItem(r - 1, c, new QTableWidgetItem(oneLine(fields.at(c))));
         }
     }
     grid->resizeColumnsToContents();
+}
+
+// A checked row shows what will be stored: the day read, the names from the master data.
+QString storedText(const ExpenseRecord &r, ImportField field)
+{
+    switch (field) {
+    case ImportField::Date: return r.ocrDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case ImportField::Department: return r.departName;
+    case ImportField::Employee: return r.empName;
+    case ImportField::Category: return r.custName;
+    case ImportField::Amount: return FormatAmount(r.total);
+    case ImportField::ContractNo: return r.contractNo;
+    case ImportField::Provider: return r.provider;
+    case ImportField::PayStyle: return r.payStyle;
+    case ImportField::Remarks: return oneLine(r.desp);
+    }
+    return QString();
 }
 
 QString statusText(const ImportRow &row)
@@ -160,9 +181,9 @@ QVariant ImportRowsModel::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("行号");
     if (section == 1)
         return QStringLiteral("状态");
-    if (section == kImportFieldCount + 2)
+    if (section == 2)
         return QStringLiteral("说明");
-    return ImportFieldCaption(ImportField(section - 2));
+    return ImportFieldCaption(ImportField(section - 3));
 }
 
 QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
@@ -176,11 +197,16 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
             return row.line;
         if (column == 1)
             return statusText(row);
-        if (column == kImportFieldCount + 2)
+        if (column == 2)
             return remarkText(row);
-        const int source = m_mapping[size_t(column - 2)];
-        return source >= 0 && source < row.fields.size() ? row.fields.at(source) : QString();
+        const auto field = ImportField(column - 3);
+        if (!row.hasError())
+            return storedText(row.record, field);
+        const int source = m_mapping[size_t(field)];
+        return source >= 0 && source < row.fields.size() ? oneLine(row.fields.at(source)) : QString();
     }
+    if (role == Qt::ToolTipRole && column == 2)
+        return remarkText(row);
     if (role == Qt::CheckStateRole && column == 1 && row.duplicate && !row.hasError())
         return row.included ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::BackgroundRole) {
@@ -353,7 +379,6 @@ ImportCheckPage::ImportCheckPage(TfrmBillImport *wizard) : QWizardPage(wizard), 
     gridRows->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridRows->verticalHeader()->setDefaultSectionSize(22);
     gridRows->verticalHeader()->hide();
-    gridRows->horizontalHeader()->setStretchLastSection(true);
     auto *tools = new QHBoxLayout;
     tools->addWidget(chkProblems);
     tools->addStretch();
@@ -379,8 +404,10 @@ void ImportCheckPage::initializePage()
     chkProblems->setChecked(problems);
     m_wizard->rowsModel->reset(chkProblems->isChecked());
     gridRows->resizeColumnsToContents();
-    for (int c = 0; c < gridRows->model()->columnCount() - 1; ++c)
-        gridRows->setColumnWidth(c, std::min(gridRows->columnWidth(c), 160));
+    // The reasons may be long: their column is wide and the whole text is in the tooltip.
+    for (int c = 0; c < gridRows->model()->columnCount(); ++c)
+        gridRows->setColumnWidth(c, std::min(gridRows->columnWidth(c), c == 2 ? 340 : 160));
+    gridRows->setColumnWidth(1, std::max(gridRows->columnWidth(1), 76));
     showSummary();
 }
 

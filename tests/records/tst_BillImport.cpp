@@ -261,7 +261,7 @@ void TestBillImport::faultyRowsRefuseTheImportAndExport()
     const QAbstractItemModel *model = wizard.checkPage->gridRows->model();
     QCOMPARE(model->index(0, 0).data().toInt(), 3);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("错误"));
-    QCOMPARE(model->index(0, kImportFieldCount + 2).data().toString(),
+    QCOMPARE(model->index(0, 2).data().toString(),
              QStringLiteral("部门不存在：人事部；金额超过两位小数：5.001"));
     QVERIFY(wizard.checkPage->lblSummary->text().endsWith(QStringLiteral("有错误的行时不能导入：请导出错误行，在文件中改正后重新导入。")));
 
