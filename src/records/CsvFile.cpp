@@ -108,54 +108,61 @@ QList<QStringList> ParseCsv(const QString &text, QChar separator, int limit)
 {
     QList<QStringList> records;
     QStringList record;
-    QString field;
-    bool quoted = false;     // inside a quoted field
-    bool fieldStarted = false;
-    auto endRecord = [&] {
-        if (fieldStarted || !record.isEmpty()) {
-            record.append(field);
-            records.append(record);
-        }
-        record.clear();
-        field.clear();
-        fieldStarted = false;
-    };
+    const QChar *p = text.constData();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (limit >= 0 && records.size() >= limit)
-            return records;
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field.append(c);
-            }
+    qsizetype i = 0;
+    auto atLineEnd = [&](qsizetype k) { return p[k] == u'\r' || p[k] == u'\n'; };
+    while (i < n && (limit < 0 || records.size() < limit)) {
+        // A line with nothing on it is no record.
+        if (record.isEmpty() && atLineEnd(i)) {
+            ++i;
             continue;
         }
-        if (c == u'"' && field.isEmpty()) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == separator) {
-            record.append(field);
-            field.clear();
-            fieldStarted = true;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+        QString field;
+        if (p[i] == u'"') {
+            // Quoted: separators, line breaks and doubled quotes are part of the field.
+            ++i;
+            for (;;) {
+                qsizetype start = i;
+                while (i < n && p[i] != u'"')
+                    ++i;
+                field.append(QStringView(p + start, i - start));
+                if (i + 1 < n && p[i + 1] == u'"') {
+                    field.append(u'"');
+                    i += 2;
+                    continue;
+                }
+                if (i < n)
+                    ++i; // the closing quote
+                break;
+            }
+            // Text after the closing quote belongs to the field, as spreadsheets read it.
+            const qsizetype start = i;
+            while (i < n && p[i] != separator && !atLineEnd(i))
                 ++i;
-            endRecord();
+            field.append(QStringView(p + start, i - start));
         } else {
-            field.append(c);
-            fieldStarted = true;
+            const qsizetype start = i;
+            while (i < n && p[i] != separator && !atLineEnd(i))
+                ++i;
+            field = QString(p + start, i - start);
         }
+        record.append(field);
+        if (i < n && p[i] == separator) {
+            ++i;
+            if (i == n)
+                record.append(QString());
+            continue;
+        }
+        // End of the line or of the text: the record is complete.
+        if (i < n && p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+            ++i;
+        ++i;
+        records.append(record);
+        record.clear();
     }
-    if (limit < 0 || records.size() < limit)
-        endRecord();
+    if (!record.isEmpty() && (limit < 0 || records.size() < limit))
+        records.append(record);
     return records;
 }
 

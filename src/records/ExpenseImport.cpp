@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <map>
 
 namespace {
 
@@ -51,16 +54,16 @@ QString headingKey(const QString &text)
     return key;
 }
 
-QString dayKey(const QString &storedDate)
+// Employee, amount in cents and contract number, in UTF-8: what tells two expenses of one
+// department, category and day apart.
+std::string duplicateKey(std::string_view emp, double total, std::string_view contract)
 {
-    return storedDate.left(10);
-}
-
-QString duplicateKey(const QString &day, const QString &depart, const QString &emp, const QString &cust, double total,
-                     const QString &contract)
-{
-    const qint64 cents = std::llround(total * 100.0);
-    return day + u'\n' + depart + u'\n' + emp + u'\n' + cust + u'\n' + QString::number(cents) + u'\n' + contract;
+    std::string key(emp);
+    key.push_back('\n');
+    key.append(std::to_string(std::llround(total * 100.0)));
+    key.push_back('\n');
+    key.append(contract);
+    return key;
 }
 
 struct Statement {
@@ -80,11 +83,36 @@ void bindText(sqlite3_stmt *statement, int index, const QString &text)
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-QString columnText(sqlite3_stmt *statement, int index)
+std::string_view columnBytes(sqlite3_stmt *statement, int index)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, index)) : QString();
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, index))) : std::string_view();
 }
+
+// A page cache large enough for the indexes of a big table while many rows go in or are read,
+// given back afterwards.
+class LargerCache {
+public:
+    explicit LargerCache(sqlite3 *db) : m_db(db)
+    {
+        Statement read;
+        prepare(db, "PRAGMA cache_size", read);
+        if (sqlite3_step(read.handle) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(read.handle, 0);
+        sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr); // 128 MB
+    }
+    ~LargerCache()
+    {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(m_previous);
+        sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+    }
+    LargerCache(const LargerCache &) = delete;
+    LargerCache &operator=(const LargerCache &) = delete;
+
+private:
+    sqlite3 *m_db;
+    int m_previous = -2000;
+};
 
 } // namespace
 
@@ -322,42 +350,57 @@ std::vector<ImportRow> ExpenseImport::checkRows(const QList<QStringList> &record
 
 void ExpenseImport::markDuplicates(std::vector<ImportRow> &rows) const
 {
-    QDate first, last;
-    for (const ImportRow &row : rows) {
-        if (row.hasError())
-            continue;
-        const QDate day = row.record.ocrDate.date();
-        if (!first.isValid() || day < first)
-            first = day;
-        if (!last.isValid() || day > last)
-            last = day;
-    }
-    if (!first.isValid())
-        return;
-    sqlite3 *db = m_connection->handle();
-    Statement select;
-    prepare(db,
-            "SELECT OcrDate, DepartCode, EmpID, CustCode, Total, ContractNo FROM TBillDetail"
-            " WHERE OcrDate >= ?1 AND OcrDate < ?2",
-            select);
-    bindText(select.handle, 1, first.toString(QStringLiteral("yyyy-MM-dd")));
-    bindText(select.handle, 2, last.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
-    QSet<QString> stored;
-    int rc;
-    while ((rc = sqlite3_step(select.handle)) == SQLITE_ROW) {
-        stored.insert(duplicateKey(dayKey(columnText(select.handle, 0)), columnText(select.handle, 1),
-                                   columnText(select.handle, 2), columnText(select.handle, 3),
-                                   sqlite3_column_double(select.handle, 4), columnText(select.handle, 5)));
-    }
-    if (rc != SQLITE_DONE)
-        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    for (ImportRow &row : rows) {
+    // Grouped by department, category and day, the rows' stored fellows are found through the
+    // index on those columns: the work follows the size of the file, not of the table.
+    std::map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ImportRow &row = rows[i];
+        row.duplicate = false;
+        row.included = true;
         if (row.hasError())
             continue;
         const ExpenseRecord &r = row.record;
-        row.duplicate = stored.contains(duplicateKey(r.ocrDate.date().toString(QStringLiteral("yyyy-MM-dd")), r.departCode,
-                                                     r.empCode, r.custCode, r.total, r.contractNo));
-        row.included = !row.duplicate;
+        std::string key = r.departCode.toStdString();
+        key.push_back('\n');
+        key.append(r.custCode.toStdString());
+        key.push_back('\n');
+        key.append(r.ocrDate.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        groups[key].push_back(i);
+    }
+    if (groups.empty())
+        return;
+    sqlite3 *db = m_connection->handle();
+    const LargerCache cache(db);
+    Statement select;
+    prepare(db,
+            "SELECT EmpID, Total, ContractNo FROM TBillDetail"
+            " WHERE DepartCode = ?1 AND CustCode = ?2 AND OcrDate >= ?3 AND OcrDate < ?4",
+            select);
+    for (const auto &[key, members] : groups) {
+        const ExpenseRecord &r = rows[members.front()].record;
+        const QDate day = r.ocrDate.date();
+        bindText(select.handle, 1, r.departCode);
+        bindText(select.handle, 2, r.custCode);
+        bindText(select.handle, 3, day.toString(QStringLiteral("yyyy-MM-dd")));
+        bindText(select.handle, 4, day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+        std::vector<std::string> stored; // employee, cents, contract of each stored row
+        int rc;
+        while ((rc = sqlite3_step(select.handle)) == SQLITE_ROW) {
+            stored.push_back(duplicateKey(columnBytes(select.handle, 0), sqlite3_column_double(select.handle, 1),
+                                          columnBytes(select.handle, 2)));
+        }
+        if (rc != SQLITE_DONE)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(select.handle);
+        if (stored.empty())
+            continue;
+        for (const size_t i : members) {
+            ImportRow &row = rows[i];
+            const std::string mine = duplicateKey(row.record.empCode.toStdString(), row.record.total,
+                                                  row.record.contractNo.toStdString());
+            row.duplicate = std::find(stored.begin(), stored.end(), mine) != stored.end();
+            row.included = !row.duplicate;
+        }
     }
 }
 
@@ -368,6 +411,7 @@ qsizetype ExpenseImport::store(const std::vector<ImportRow> &rows, const ImportP
             throw db::DbError(QStringLiteral("第%1行有错误，没有导入任何记录。").arg(row.line));
     }
     sqlite3 *db = m_connection->handle();
+    const LargerCache cache(db);
     m_connection->beginTrans();
     qsizetype stored = 0;
     try {
