@@ -131,7 +131,8 @@ public:
     {
         return [this](qsizetype done, qsizetype total) {
             m_dialog.setValue(total > 0 ? int(done * 100 / total) : 100);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // The dialog is modal over the wizard, so only its cancel button takes input.
+            QApplication::processEvents();
             return !m_dialog.wasCanceled();
         };
     }
