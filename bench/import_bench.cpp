@@ -9,7 +9,8 @@
 // The import is timed whole, as the wizard runs it: reading and decoding the file, finding its
 // separator, splitting it, checking every row against the master data, looking for stored
 // duplicates, and storing in one transaction. The floor is the insert of the same finished
-// rows through the sqlite3 C API in one transaction, on a second copy of the same database.
+// rows through the sqlite3 C API in one transaction, on a second copy of the same database,
+// with SQLite's default page cache and with the import's larger one.
 #include "BenchSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -109,10 +110,13 @@ QByteArray makeFile(const Master &m, int count)
 }
 
 // The same finished rows through the sqlite3 C API, in one transaction.
-double plainInsert(const QString &path, const std::vector<ImportRow> &rows)
+// With `largeCache` the page cache is the import's 128 MB instead of SQLite's default.
+double plainInsert(const QString &path, const std::vector<ImportRow> &rows, bool largeCache)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (largeCache)
+        sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
     const double s = Seconds([&] {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
@@ -209,7 +213,12 @@ int main(int argc, char **argv)
         return 1;
     }
     connection.close();
-    const double plain = plainInsert(forPlain, rows);
+    const double plain = plainInsert(forPlain, rows, false);
+    if (!copyOf(path, forPlain)) {
+        Print(QStringLiteral("cannot copy %1").arg(path));
+        return 1;
+    }
+    const double plainCached = plainInsert(forPlain, rows, true);
     const double total = read + check + duplicate + store;
 
     Print(QStringLiteral("import of %1 rows into %2 (%3 expenses stored before): %4 stored, %5 faulty, %6 duplicates")
@@ -220,8 +229,10 @@ int main(int argc, char **argv)
     Print(QStringLiteral("  store (one trans.)   %1").arg(Ms(store)));
     Print(QStringLiteral("  import, whole        %1   (at most 5000 ms)").arg(Ms(total)));
     Print(QStringLiteral("  plain sqlite3 insert %1").arg(Ms(plain)));
-    Print(QStringLiteral("  ratio store / plain  %1").arg(store / plain, 0, 'f', 2));
-    Print(QStringLiteral("  ratio whole / plain  %1").arg(total / plain, 0, 'f', 2));
+    Print(QStringLiteral("  plain, 128 MB cache  %1").arg(Ms(plainCached)));
+    Print(QStringLiteral("  ratio store / plain  %1   (%2 to the plain insert with the same cache)")
+              .arg(store / plain, 0, 'f', 2).arg(store / plainCached, 0, 'f', 2));
+    Print(QStringLiteral("  ratio whole / plain  %1   (%2)").arg(total / plain, 0, 'f', 2).arg(total / plainCached, 0, 'f', 2));
     QFile::remove(forImport);
     QFile::remove(forPlain);
     QFile::remove(csv);
