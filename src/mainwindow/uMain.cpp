@@ -5,6 +5,7 @@
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
 #include "masterdata/uFunc.h"
+#include "records/uBillImport.h"
 #include "records/uBillInput.h"
 #include "records/uBillQuery.h"
 #include "platform/Look.h"
@@ -90,6 +91,7 @@ void TfrmMain::buildMenus()
     QMenu *stats = bar->addMenu(QStringLiteral("费用统计(&C)"));
     stats->setObjectName(QStringLiteral("N8"));
     addItem(stats, "N10", QStringLiteral("费用录入(&R)"), this, &TfrmMain::N10Click);
+    addItem(stats, "N11", QStringLiteral("导入费用(&I)..."), this, &TfrmMain::N11Click);
     stats->addSeparator();
     addItem(stats, "N12", QStringLiteral("费用明细查询(&C)"), this, &TfrmMain::N12Click);
     stats->addSeparator();
@@ -239,6 +241,11 @@ void TfrmMain::X1Click()
 void TfrmMain::N10Click()
 {
     OpenBillEditor(-1);
+}
+
+void TfrmMain::N11Click()
+{
+    OpenBillImport(this);
 }
 
 void TfrmMain::N12Click()

@@ -36,6 +36,7 @@ public slots:
     void X1Click();  // exit
     // Expense statistics menu
     void N10Click(); // expense entry
+    void N11Click(); // expense import
     void N12Click(); // expense detail query
     void N14Click(); // expense statistics
     // Basic information menu

@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "records/ExpenseRecord.h"
 #include "shell/AmountBox.h"
 #include "shell/ShellMessages.h"
 #include "shell/uDM.h"
@@ -228,37 +229,31 @@ bool TfrmBillInput::SaveData()
         Prompts::instance().message(QStringLiteral("请选择发生部门！"));
         return false;
     }
-    QString limitText = DM->GetDataBySQL(QStringLiteral("Select MaxLimit from TEmployee where Code=") + QuotedStr(SelEmpCode));
-    if (limitText.isEmpty())
-        limitText = QStringLiteral("0");
-    const double limit = limitText.toDouble();
+    const QString limitText = ReadExpenseLimit(DM->ADOConnection1, SelEmpCode);
     const double amount = CleanNumberText(EditTotal->text()).toDouble();
-    if (limit >= 0.01 && amount > limit) {
+    if (ExceedsLimit(limitText, amount)) {
         if (!Prompts::instance().confirm(kLimitQuestion + limitText + QStringLiteral("\r是否继续保存？")))
             return false;
     }
-    if (EditContractNo->text().isEmpty())
-        EditContractNo->setText(QStringLiteral(" "));
-    if (cmbComp->currentText().isEmpty())
-        cmbComp->setEditText(QStringLiteral(" "));
+    EditContractNo->setText(StoredFreeText(EditContractNo->text()));
+    cmbComp->setEditText(StoredFreeText(cmbComp->currentText()));
 
+    ExpenseRecord record;
+    record.ocrDate = QDateTime(dtOcr->date(), m_createdTime);
+    record.departCode = SelDepartCode;
+    record.empCode = SelEmpCode;
+    record.custCode = SelCustCode;
+    record.total = amount;
+    record.desp = EditDesp->toPlainText();
+    record.departName = EditDepart->text();
+    record.empName = EditEmp->text();
+    record.custName = EditCustType->text();
+    record.contractNo = EditContractNo->text();
+    record.provider = cmbComp->currentText();
+    record.payStyle = cmbPayStyle->currentText();
     try {
         dsQuery->edit();
-        auto set = [this](const char *field, const QVariant &value) {
-            dsQuery->fieldByName(QString::fromLatin1(field)).setValue(value);
-        };
-        dsQuery->fieldByName(QStringLiteral("OcrDate")).setAsDateTime(QDateTime(dtOcr->date(), m_createdTime));
-        set("DepartCode", SelDepartCode);
-        set("EmpID", SelEmpCode);
-        set("CustCode", SelCustCode);
-        set("Total", amount);
-        set("Desp", EditDesp->toPlainText());
-        set("DepartName", EditDepart->text());
-        set("EmpName", EditEmp->text());
-        set("CustName", EditCustType->text());
-        set("ContractNo", EditContractNo->text());
-        set("Provider", cmbComp->currentText());
-        set("PayStyle", cmbPayStyle->currentText());
+        AssignExpense(*dsQuery, record);
         dsQuery->post();
     } catch (const db::DbError &) {
         Prompts::instance().message(QStringLiteral("保存数据发生错误！"));

@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/grid/DBGridEh.h"
 #include "records/BillColumns.h"
+#include "records/uBillImport.h"
 #include "records/uBillInput.h"
 #include "reports/Preview.h"
 #include "shell/MdiHost.h"
@@ -106,6 +107,7 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     Button1 = button(this, "Button1", QStringLiteral("新增(&A)"));
     cmdReg = button(this, "cmdReg", QStringLiteral("修改(&L)"));
     Button2 = button(this, "Button2", QStringLiteral("删除(&D)"));
+    cmdImport = button(this, "cmdImport", QStringLiteral("导入"));
     cmdClose = button(this, "cmdClose", QStringLiteral("退出(&X)"));
 
     // Filter panel: the period and the query button on the first line, the six boxes below.
@@ -139,7 +141,7 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     filters->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {Button3, Button4, Button1, cmdReg, Button2, cmdClose})
+    for (QPushButton *b : {Button3, Button4, Button1, cmdReg, Button2, cmdImport, cmdClose})
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -164,6 +166,7 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TfrmBillQuery::Button1Click);
     connect(cmdReg, &QPushButton::clicked, this, &TfrmBillQuery::cmdRegClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmBillQuery::Button2Click);
+    connect(cmdImport, &QPushButton::clicked, this, &TfrmBillQuery::cmdImportClick);
     connect(Button3, &QPushButton::clicked, this, &TfrmBillQuery::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TfrmBillQuery::Button4Click);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmBillQuery::cmdCloseClick);
@@ -271,6 +274,12 @@ void TfrmBillQuery::Button2Click()
         // Saying nothing would report a refused delete as done; the row stays listed.
         Prompts::instance().message(QStringLiteral("删除数据发生错误！"));
     }
+}
+
+void TfrmBillQuery::cmdImportClick()
+{
+    if (OpenBillImport(this))
+        ReadyData(QString());
 }
 
 void TfrmBillQuery::Button3Click()

@@ -48,6 +48,7 @@ public:
     QPushButton *Button1;
     QPushButton *cmdReg;
     QPushButton *Button2;
+    QPushButton *cmdImport;
     QPushButton *cmdClose;
     db::DataSet *dsQuery;
 
@@ -56,6 +57,7 @@ public slots:
     void Button1Click();
     void cmdRegClick();
     void Button2Click();
+    void cmdImportClick();
     void Button3Click();
     void Button4Click();
     void DBGridEh1TitleClick(int column);

@@ -105,7 +105,7 @@ void TestMainWindow::menusInOrder()
     QCOMPARE(captions(menuNamed(w, QStringLiteral("系统(&S)"))->actions()),
              QStringList({"备份数据库(&B)", "还原数据库(&R)", "-", "系统重建", "-", "打印设置", "-", "退出(&X)"}));
     QCOMPARE(captions(menuNamed(w, QStringLiteral("费用统计(&C)"))->actions()),
-             QStringList({"费用录入(&R)", "-", "费用明细查询(&C)", "-", "费用统计"}));
+             QStringList({"费用录入(&R)", "导入费用(&I)...", "-", "费用明细查询(&C)", "-", "费用统计"}));
     QCOMPARE(captions(menuNamed(w, QStringLiteral("基本信息(&B)"))->actions()),
              QStringList({"职位信息管理(&P)", "-", "部门/雇员信息管理(&E)", "费用类别管理(&C)", "-", "职位/公式定义(&F)"}));
     QCOMPARE(captions(menuNamed(w, QStringLiteral("窗口(&W)"))->actions()),
