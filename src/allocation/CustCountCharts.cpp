@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
+#include <QFontMetrics>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -232,7 +233,14 @@ void CustCountCharts::rebuild()
     else if (!left.isEmpty())
         pieTitle += QStringLiteral("（未含负数：") + left.join(QStringLiteral("、")) + QStringLiteral("）");
     pie->setTitle(pieTitle);
+    // Beside the pie, wide enough for the longest name and share: the legend would otherwise
+    // cut them short in a window of the usual size.
     pie->legend()->setAlignment(Qt::AlignRight);
+    int widest = 0;
+    const QFontMetrics metrics(pie->legend()->font());
+    for (QPieSlice *slice : slices->slices())
+        widest = std::max(widest, metrics.horizontalAdvance(slice->label()));
+    pie->legend()->setMinimumWidth(widest + 40);
     pie->legend()->setVisible(shown > 0);
 
     m_hint->setText(QStringLiteral("%1 个部门，%2 个费用类别").arg(data.departments.size()).arg(data.categories.size()));
