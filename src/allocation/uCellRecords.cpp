@@ -13,9 +13,13 @@
 #include "shell/uPub.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -138,6 +142,11 @@ QWidget *OpenExpenseDetailWindow(const QString &caption, const QString &conditio
         delete window;
         return nullptr;
     }
+    // Wide enough for every column, the amount at the right end included, as far as it is sensible.
+    QTableView *grid = window->DBGridEh1;
+    const int columns = grid->horizontalHeader()->length() + grid->verticalHeader()->width() + 2 * grid->frameWidth()
+                        + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    window->resize(std::clamp(columns, window->width(), 1400), window->height());
     ShowMdiChild(window);
     return window;
 }
