@@ -181,6 +181,18 @@ private slots:
         QVERIFY(ReadPackageLines(file.fileName(), lines));
         QCOMPARE(lines, QStringList{QStringLiteral("2026120200[CLIENT]说明.htm\t说明.htm")});
     }
+
+    // The sample package hands out the project's own help page: publishing it must never put an
+    // older page in place of the one the program came with.
+    void theSamplePackageCarriesTheCurrentHelpPage()
+    {
+        const QString root = QStringLiteral(QUORAVEL_SOURCE_DIR);
+        QFile project(root + QStringLiteral("/help/help.htm"));
+        QFile sample(root + QStringLiteral("/tools/update-sample/QuoravelUpdate/CLIENT/help.htm"));
+        QVERIFY(project.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
+        QVERIFY2(project.readAll() == sample.readAll(),
+                 "copy help/help.htm to tools/update-sample/QuoravelUpdate/CLIENT/help.htm");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogue)
