@@ -1,5 +1,6 @@
 #include "allocation/uCellRecords.h"
 
+#include "masterdata/Buttons.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -21,18 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 TfrmCellRecords::TfrmCellRecords(QWidget *parent)
     : QWidget(parent), dsQuery(new db::DataSet(DM->ADOConnection1, this))
 {
@@ -46,11 +35,11 @@ TfrmCellRecords::TfrmCellRecords(QWidget *parent)
     DBGridEh1->setRowIndicator(true);
     DBGridEh1->setDataSet(dsQuery);
 
-    Button3 = button(this, "Button3", QStringLiteral("发送到Excel"));
-    Button4 = button(this, "Button4", QStringLiteral("打印"));
-    cmdReg = button(this, "cmdReg", QStringLiteral("修改(&L)"));
-    Button2 = button(this, "Button2", QStringLiteral("删除(&D)"));
-    cmdClose = button(this, "cmdClose", QStringLiteral("退出(&X)"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("发送到Excel"));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("打印"));
+    cmdReg = MakeButton(this, "cmdReg", QStringLiteral("修改(&L)"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("删除(&D)"));
+    cmdClose = MakeButton(this, "cmdClose", QStringLiteral("退出(&X)"));
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {Button3, Button4, cmdReg, Button2, cmdClose})

@@ -10,6 +10,7 @@
 #include "allocation/uFormulaCheckList.h"
 #include "allocation/uFormulaEdit.h"
 #include "masterdata/MasterMessages.h"
+#include "masterdata/Buttons.h"
 #include "platform/Prompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -71,23 +72,6 @@ CustCountWorkerHook &workerHook()
 {
     static CustCountWorkerHook hook;
     return hook;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name)
-{
-    auto *picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
 }
 
 QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
@@ -232,23 +216,23 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     // First page: the period and the basic table.
     Label1 = new QLabel(QStringLiteral("统计期间"), TabSheet1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    dtStart = datePicker(TabSheet1, "dtStart");
+    dtStart = MakeDatePicker(TabSheet1, "dtStart");
     Label1->setBuddy(dtStart);
     Label2 = new QLabel(QStringLiteral("---"), TabSheet1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    dtend = datePicker(TabSheet1, "dtend");
+    dtend = MakeDatePicker(TabSheet1, "dtend");
     chkIncludeSub = new QCheckBox(QStringLiteral("部门包含下级费用"), TabSheet1);
     chkIncludeSub->setObjectName(QStringLiteral("chkIncludeSub"));
-    Button1 = button(TabSheet1, "Button1", QStringLiteral("统计基本费用"));
+    Button1 = MakeButton(TabSheet1, "Button1", QStringLiteral("统计基本费用"));
     Grid = statisticsGrid(TabSheet1, "Grid", PopupMenu1);
     ProgressBar1 = new QProgressBar(TabSheet1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     lblStatus1 = new QLabel(TabSheet1);
     lblStatus1->setObjectName(QStringLiteral("lblStatus1"));
-    Button4 = button(TabSheet1, "Button4", QStringLiteral("发送&Excel"));
-    Button6 = button(TabSheet1, "Button6", QStringLiteral("打印(&P)"));
-    cmdReg = button(TabSheet1, "cmdReg", QStringLiteral("下一步-自动计算分摊费用"));
-    cmdClose = button(TabSheet1, "cmdClose", QStringLiteral("退出(&X)"));
+    Button4 = MakeButton(TabSheet1, "Button4", QStringLiteral("发送&Excel"));
+    Button6 = MakeButton(TabSheet1, "Button6", QStringLiteral("打印(&P)"));
+    cmdReg = MakeButton(TabSheet1, "cmdReg", QStringLiteral("下一步-自动计算分摊费用"));
+    cmdClose = MakeButton(TabSheet1, "cmdClose", QStringLiteral("退出(&X)"));
 
     auto *period = new QHBoxLayout;
     period->addWidget(Label1);
@@ -278,9 +262,9 @@ TfrmCustCount::TfrmCustCount(QWidget *parent) : QWidget(parent)
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     lblStatus2 = new QLabel(TabSheet2);
     lblStatus2->setObjectName(QStringLiteral("lblStatus2"));
-    Button2 = button(TabSheet2, "Button2", QStringLiteral("发送到&Excel"));
-    Button5 = button(TabSheet2, "Button5", QStringLiteral("打印(&P)"));
-    Button3 = button(TabSheet2, "Button3", QStringLiteral("退出(&X)"));
+    Button2 = MakeButton(TabSheet2, "Button2", QStringLiteral("发送到&Excel"));
+    Button5 = MakeButton(TabSheet2, "Button5", QStringLiteral("打印(&P)"));
+    Button3 = MakeButton(TabSheet2, "Button3", QStringLiteral("退出(&X)"));
     lblFormulaCheck = new QLabel(TabSheet2);
     lblFormulaCheck->setObjectName(QStringLiteral("lblFormulaCheck"));
     lblFormulaCheck->setTextFormat(Qt::RichText);

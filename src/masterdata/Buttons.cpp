@@ -1,5 +1,6 @@
 #include "masterdata/Buttons.h"
 
+#include <QDateEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -19,4 +20,13 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+QDateEdit *MakeDatePicker(QWidget *parent, const char *name)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
 }

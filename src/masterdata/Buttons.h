@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDateEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -13,3 +14,6 @@ QToolButton *MakeSpeedButton(QWidget *parent, const char *name, const QString &c
 // A dialog button that is never the default one: Enter in a tree, grid or box of the master
 // data windows moves on or chooses, it does not press a button.
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption);
+
+// A date box of the period pickers: yyyy-MM-dd with a calendar to drop down.
+QDateEdit *MakeDatePicker(QWidget *parent, const char *name);

@@ -3,6 +3,7 @@
 #include "masterdata/uCustDef.h"
 #include "masterdata/uEmployee.h"
 #include "masterdata/uSelectClass.h"
+#include "masterdata/Buttons.h"
 #include "platform/Prompts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -49,23 +50,6 @@ QToolButton *pickerButton(QWidget *parent, const char *name, const QString &hint
     return button;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name)
-{
-    auto *picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
 // " and <column> in (...Like '%text%')": the typed text as a Like pattern, quotes doubled.
 QString likeText(const QString &text)
 {
@@ -82,9 +66,9 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     resize(915, 460);
     dsQuery->setCommandText(QStringLiteral("Select * from TBillDetail"));
 
-    dtStart = datePicker(this, "dtStart");
-    dtEnd = datePicker(this, "dtEnd");
-    cmdQuery = button(this, "cmdQuery", QStringLiteral("查询(&Q)"));
+    dtStart = MakeDatePicker(this, "dtStart");
+    dtEnd = MakeDatePicker(this, "dtEnd");
+    cmdQuery = MakeButton(this, "cmdQuery", QStringLiteral("查询(&Q)"));
     EditClass = filterBox(this, "EditClass", 110);
     EditEmp = filterBox(this, "EditEmp", 80);
     EditCustType = filterBox(this, "EditCustType", 110);
@@ -102,13 +86,13 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     DBGridEh1->setRowIndicator(true);
     DBGridEh1->setDataSet(dsQuery);
 
-    Button3 = button(this, "Button3", QStringLiteral("发送到Excel"));
-    Button4 = button(this, "Button4", QStringLiteral("打印"));
-    Button1 = button(this, "Button1", QStringLiteral("新增(&A)"));
-    cmdReg = button(this, "cmdReg", QStringLiteral("修改(&L)"));
-    Button2 = button(this, "Button2", QStringLiteral("删除(&D)"));
-    cmdImport = button(this, "cmdImport", QStringLiteral("导入"));
-    cmdClose = button(this, "cmdClose", QStringLiteral("退出(&X)"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("发送到Excel"));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("打印"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("新增(&A)"));
+    cmdReg = MakeButton(this, "cmdReg", QStringLiteral("修改(&L)"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("删除(&D)"));
+    cmdImport = MakeButton(this, "cmdImport", QStringLiteral("导入"));
+    cmdClose = MakeButton(this, "cmdClose", QStringLiteral("退出(&X)"));
 
     // Filter panel: the period and the query button on the first line, the six boxes below.
     auto labelled = [this](QHBoxLayout *row, const QString &caption, QWidget *box, QToolButton *picker = nullptr) {
