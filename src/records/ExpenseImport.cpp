@@ -12,10 +12,11 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -371,6 +372,8 @@ void ExpenseImport::markDuplicates(std::vector<ImportRow> &rows) const
         return;
     sqlite3 *db = m_connection->handle();
     const LargerCache cache(db);
+    if (markDuplicatesByScan(rows, groups))
+        return;
     Statement select;
     prepare(db,
             "SELECT EmpID, Total, ContractNo FROM TBillDetail"
@@ -402,6 +405,75 @@ void ExpenseImport::markDuplicates(std::vector<ImportRow> &rows) const
             row.included = !row.duplicate;
         }
     }
+}
+
+bool ExpenseImport::markDuplicatesByScan(std::vector<ImportRow> &rows,
+                                         const std::map<std::string, std::vector<size_t>> &groups) const
+{
+    // A file of many days and departments meets fewer stored rows in one pass over its period
+    // than it would in a look-up per group; a small file into a big table is the other way.
+    // A row read in the pass (through the date index) costs about a third of a look-up.
+    QDate first, last;
+    for (const auto &[key, members] : groups) {
+        const QDate day = rows[members.front()].record.ocrDate.date();
+        if (!first.isValid() || day < first)
+            first = day;
+        if (!last.isValid() || day > last)
+            last = day;
+    }
+    sqlite3 *db = m_connection->handle();
+    const QString from = first.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString to = last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    Statement count;
+    prepare(db, "SELECT count(*) FROM TBillDetail WHERE OcrDate >= ?1 AND OcrDate < ?2", count);
+    bindText(count.handle, 1, from);
+    bindText(count.handle, 2, to);
+    if (sqlite3_step(count.handle) != SQLITE_ROW)
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_column_int64(count.handle, 0) > qint64(groups.size()) * 2)
+        return false;
+
+    // The same rows the look-ups would find: department, category and day equal (a NULL code
+    // equals nothing), the employee, cents and contract number compared as the look-ups do.
+    std::unordered_set<std::string> stored;
+    Statement scan;
+    prepare(db,
+            "SELECT DepartCode, CustCode, OcrDate, EmpID, Total, ContractNo FROM TBillDetail"
+            " WHERE OcrDate >= ?1 AND OcrDate < ?2",
+            scan);
+    bindText(scan.handle, 1, from);
+    bindText(scan.handle, 2, to);
+    int rc;
+    std::string key;
+    while ((rc = sqlite3_step(scan.handle)) == SQLITE_ROW) {
+        if (sqlite3_column_type(scan.handle, 0) == SQLITE_NULL || sqlite3_column_type(scan.handle, 1) == SQLITE_NULL)
+            continue;
+        const std::string_view date = columnBytes(scan.handle, 2);
+        key.assign(columnBytes(scan.handle, 0));
+        key.push_back('\n');
+        key.append(columnBytes(scan.handle, 1));
+        key.push_back('\n');
+        key.append(date.substr(0, 10));
+        if (!groups.count(key))
+            continue;
+        key.push_back('\t');
+        key.append(duplicateKey(columnBytes(scan.handle, 3), sqlite3_column_double(scan.handle, 4),
+                                columnBytes(scan.handle, 5)));
+        stored.insert(key);
+    }
+    if (rc != SQLITE_DONE)
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    for (const auto &[group, members] : groups) {
+        for (const size_t i : members) {
+            ImportRow &row = rows[i];
+            const std::string mine = group + '\t'
+                                     + duplicateKey(row.record.empCode.toStdString(), row.record.total,
+                                                    row.record.contractNo.toStdString());
+            row.duplicate = stored.count(mine) > 0;
+            row.included = !row.duplicate;
+        }
+    }
+    return true;
 }
 
 qsizetype ExpenseImport::store(const std::vector<ImportRow> &rows, const ImportProgress &progress) const

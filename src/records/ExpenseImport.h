@@ -11,7 +11,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace db {
@@ -78,6 +80,9 @@ public:
     // Flags the rows that match a stored expense by day, department, employee, category, amount
     // and contract number; such rows are not included until the user ticks them. Raises DbError.
     void markDuplicates(std::vector<ImportRow> &rows) const;
+    // The duplicates found in one pass over the file's period, when that meets fewer stored rows
+    // than a look-up per (department, category, day) group would; false when it does not.
+    bool markDuplicatesByScan(std::vector<ImportRow> &rows, const std::map<std::string, std::vector<size_t>> &groups) const;
 
     // Stores every row that willStore() in one transaction: all or none. Raises DbError after
     // rolling back (also when cancelled through `progress`). Refuses rows with errors.

@@ -78,6 +78,7 @@ private slots:
     void matchesByCodeThenName();
     void storedRowAsTheEntryDialogStoresIt();
     void limitIsAWarning();
+    void duplicatesSkippedUnlessTicked_data();
     void duplicatesSkippedUnlessTicked();
     void refusesRowsWithErrors();
     void allOrNothing();
@@ -358,13 +359,28 @@ void TestExpenseImport::limitIsAWarning()
     QCOMPARE(import.store(rows), qsizetype(4));
 }
 
+void TestExpenseImport::duplicatesSkippedUnlessTicked_data()
+{
+    // Stored rows are found in one pass over the file's days, or by a look-up per department,
+    // category and day when those days hold many more rows than the file has groups: both
+    // must find the same duplicates.
+    QTest::addColumn<int>("otherRows");
+    QTest::newRow("one pass over the period") << 0;
+    QTest::newRow("look-ups in a crowded period") << 300;
+}
+
 void TestExpenseImport::duplicatesSkippedUnlessTicked()
 {
+    QFETCH(int, otherRows);
     DbFixture fx;
     addMasterData(fx);
     QVERIFY(fx.exec("Insert into TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total, ContractNo, Provider) Values"
                     "('2024-03-05 17:30:00','0001','00010001','0001',12.5,'HT-1',' '),"
                     "('2024-03-06 08:00:00','0001','','0001',20,' ',' ')"));
+    for (int i = 0; i < otherRows; ++i)
+        QVERIFY(fx.exec(QStringLiteral("Insert into TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total, ContractNo) "
+                                       "Values('2024-03-0%1 10:00:00','0009','','0001',12.5,'HT-1')")
+                            .arg(5 + i % 3)));
     ExpenseImport import(fx.connection());
     import.loadMasterData();
     std::vector<ImportRow> rows = import.checkRows({row("2024-03-05", "行政部", "张三", "办公费", "12.50", "HT-1"),
@@ -383,7 +399,7 @@ void TestExpenseImport::duplicatesSkippedUnlessTicked()
     QCOMPARE(flagged, (QList<bool>{true, true, false, false, false, false, false}));
     QVERIFY(!rows[0].willStore());
     QCOMPARE(import.store(rows), qsizetype(5));
-    QCOMPARE(billCount(fx), 7);
+    QCOMPARE(billCount(fx), 7 + otherRows);
 
     QCOMPARE(fx.value("Select Count(*) from TBillDetail where ContractNo='HT-1' and Total=12.5 and EmpID='00010001'"
                       " and CustCode='0001' and OcrDate like '2024-03-05%'"),
