@@ -20,6 +20,14 @@ QStringList argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
+// Standard error of the report command is for its own lines (one per formula that failed),
+// which scripts read; Qt's notes about the environment would only get in their way.
+void keepQtNotesOffStandardError(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
 // The report command writes files and needs no screen: without a display it draws offscreen.
 void chooseOffscreenWithoutDisplay()
 {
@@ -34,8 +42,10 @@ int main(int argc, char *argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
     const bool report = IsReportCommand(arguments);
-    if (report)
+    if (report) {
         chooseOffscreenWithoutDisplay();
+        qInstallMessageHandler(keepQtNotesOffStandardError);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quoravel"));

@@ -291,7 +291,7 @@ private slots:
             QSKIP("pQuoravel is not built");
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
             environment.remove(QString::fromLatin1(name));
         process.setProcessEnvironment(environment);
         process.start(program, {QStringLiteral("--help")});
@@ -301,6 +301,10 @@ private slots:
         process.start(program, {QStringLiteral("--report"), QStringLiteral("basic")});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 2);
+        // Standard error holds the command's own lines only, not Qt's notes on the environment.
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("pQuoravel: ")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("QStandardPaths")), qPrintable(err));
     }
 };
 
