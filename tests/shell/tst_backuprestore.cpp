@@ -2,6 +2,7 @@
 // unwritable targets, copies that fail half-way and another program using the file at the same time.
 
 #include "DmFixture.h"
+#include "FileSizeLimit.h"
 #include "RecordingPrompts.h"
 #include "SeedRows.h"
 
@@ -24,9 +25,7 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,31 +130,6 @@ public:
 private:
     static inline int s_count = 0;
     QString m_name;
-};
-
-// Files this process writes cannot grow past `bytes` while it lives: a disk that fills up in
-// the middle of a copy.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limited = m_previous;
-        limited.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
 };
 
 } // namespace
