@@ -12,13 +12,6 @@
 
 namespace {
 
-std::int64_t centsOf(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::llround(value * 100.0) : 0;
-}
-
 // A category that a Like would not read plainly goes through the statement itself.
 CountMoney likeTotal(db::Connection &connection, const QString &custCode, const CountPeriod &period)
 {
@@ -88,9 +81,9 @@ Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, co
     for (int r = 0; r < layout.rows.size(); ++r) {
         const int row = layout.fixedRows + r;
         ReconcileLine line;
-        line.total = r < totals.size() ? centsOf(totals[r].text()) : 0;
+        line.total = r < totals.size() ? CellCents(totals[r].text()) : 0;
         for (const int column : employeeColumns)
-            line.allocated += centsOf(table.cell(column, row));
+            line.allocated += CellCents(table.cell(column, row));
         result.lines.append(line);
         result.sum.total += line.total;
         result.sum.allocated += line.allocated;
@@ -102,11 +95,4 @@ Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, co
             ++result.under;
     }
     return result;
-}
-
-QString CentsText(std::int64_t cents)
-{
-    const std::uint64_t magnitude = cents < 0 ? 0 - std::uint64_t(cents) : std::uint64_t(cents);
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.'
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }

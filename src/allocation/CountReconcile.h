@@ -41,5 +41,3 @@ struct Reconciliation {
 // counts as nothing.
 Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<CountMoney> &totals);
 
-// Cents written "0.00".
-QString CentsText(std::int64_t cents);

@@ -31,7 +31,9 @@ bool wholeCents(double amount, std::int64_t &cents)
     return true;
 }
 
-QString centsText(std::int64_t cents)
+} // namespace
+
+QString FormatCents(std::int64_t cents)
 {
     if (cents == 0)
         return QStringLiteral("0.00");
@@ -49,7 +51,12 @@ QString centsText(std::int64_t cents)
     return QString(reinterpret_cast<const QChar *>(text + at), 24 - at);
 }
 
-} // namespace
+std::int64_t CellCents(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? std::int64_t(std::llround(value * 100.0)) : 0;
+}
 
 void CountMoney::add(double amount)
 {
@@ -88,7 +95,7 @@ double CountMoney::value() const
 
 QString CountMoney::text() const
 {
-    return exact() ? centsText(std::int64_t(m_cents)) : FormatAmount(value());
+    return exact() ? FormatCents(std::int64_t(m_cents)) : FormatAmount(value());
 }
 
 bool IsPlainCode(const QString &code)

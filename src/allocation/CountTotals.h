@@ -17,6 +17,11 @@ class Connection;
 
 // A sum of amounts, exact to the cent: amounts that are whole cents add up as integers, any
 // other amount (rare: the entry box takes two decimals) goes to a floating remainder.
+// "1234.50": cents written as the tables write amounts.
+QString FormatCents(std::int64_t cents);
+// A cell text "0.00" as cents; 0 for a text that is not a number.
+std::int64_t CellCents(const QString &text);
+
 class CountMoney {
 public:
     void add(double amount);

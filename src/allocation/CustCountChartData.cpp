@@ -123,23 +123,6 @@ QVector<bool> countedColumns(const CountLayout &layout, const Axis &axis, CountT
 
 } // namespace
 
-qint64 CellCents(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? qint64(std::llround(value * 100.0)) : 0;
-}
-
-QString FormatCents(qint64 cents)
-{
-    const qint64 whole = std::llabs(cents) / 100;
-    const qint64 part = std::llabs(cents) % 100;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(whole)
-        .arg(part, 2, 10, QLatin1Char('0'));
-}
-
 CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &layout, CountTableKind kind,
                                    ChartDepth depth)
 {

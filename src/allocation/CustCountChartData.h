@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocation/CountTotals.h" // FormatCents, CellCents
 #include "allocation/CustCountEngine.h"
 
 #include <QString>
@@ -39,11 +40,6 @@ struct CustCountChartData {
 // The figures of `table` (filled on `layout`) at `depth`; cells that are not numbers count 0.
 CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &layout, CountTableKind kind,
                                    ChartDepth depth);
-
-// "1234.50": cents written as the tables write amounts.
-QString FormatCents(qint64 cents);
-// A cell text "0.00" as cents; 0 for a text that is not a number.
-qint64 CellCents(const QString &text);
 
 // Tooltips: "总经办\n差旅费：1234.50" and "差旅费：1234.50（12.3%）".
 QString BarToolTip(const CustCountChartData &data, int department, int category);

@@ -28,12 +28,7 @@ TfrmCellRecords::TfrmCellRecords(QWidget *parent)
     setObjectName(QStringLiteral("frmCellRecords"));
     resize(915, 420);
 
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns(BillQueryColumns());
-    DBGridEh1->setFooterVisible(true);
-    DBGridEh1->setRowIndicator(true);
-    DBGridEh1->setDataSet(dsQuery);
+    DBGridEh1 = MakeBillGrid(this, dsQuery);
 
     Button3 = MakeButton(this, "Button3", QStringLiteral("发送到Excel"));
     Button4 = MakeButton(this, "Button4", QStringLiteral("打印"));

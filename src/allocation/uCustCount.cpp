@@ -115,6 +115,7 @@ struct CustCountJob {
     int busyTimeout = 0;
     CountPeriod period;
     bool includeSub = false;
+    bool reconcile = false; // the reconciliation is shown: its totals are read in the same snapshot
 
     std::atomic<bool> cancel{false};
     std::promise<void> layoutRead;
@@ -166,7 +167,7 @@ void CustCountJob::run(QObject *window, const std::function<void(int, int)> &sho
         } catch (const db::DbError &) {
             fill.databaseFailure = true;
         }
-        if (allocation && fill.complete) {
+        if (allocation && reconcile && fill.complete) {
             try {
                 categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
                 categoryTotalsRead = true;
@@ -364,6 +365,7 @@ bool TfrmCustCount::ReadyfixCount(TStringAlignGrid *table)
     job->busyTimeout = DM->ADOConnection1->busyTimeout();
     job->period = {dtStart->date(), dtend->date()};
     job->includeSub = chkIncludeSub->isChecked();
+    job->reconcile = chkReconcile->isChecked();
     std::future<void> layoutRead = job->layoutRead.get_future();
 
     QProgressBar *bar = progressBarOf(table);
@@ -679,9 +681,16 @@ void TfrmCustCount::showReconciliation()
     hideReconciliation();
     if (m_job || !m_calc.complete)
         return;
+    // Not read with the table when the box was off then: one pass over the period now.
     if (!m_categoryTotalsRead) {
-        lblReconcile->setText(kReadDataError);
-        return;
+        try {
+            m_categoryTotals = ReadCategoryTotals(*DM->ADOConnection1, CountDataRows(GridCalc->table(), m_calc.layout),
+                                                  m_calc.period, m_calc.includeSub);
+            m_categoryTotalsRead = true;
+        } catch (const db::DbError &) {
+            lblReconcile->setText(kReadDataError);
+            return;
+        }
     }
     const CountLayout &layout = m_calc.layout;
     m_reconciliation = Reconcile(GridCalc->table(), layout, m_categoryTotals);
@@ -693,9 +702,9 @@ void TfrmCustCount::showReconciliation()
     for (int r = 0; r < m_reconciliation.lines.size(); ++r) {
         const ReconcileLine &line = m_reconciliation.lines[r];
         const int row = layout.fixedRows + r;
-        cells.setCell(m_calcColumns, row, CentsText(line.total));
-        cells.setCell(m_calcColumns + 1, row, CentsText(line.allocated));
-        cells.setCell(m_calcColumns + 2, row, CentsText(line.difference()));
+        cells.setCell(m_calcColumns, row, FormatCents(line.total));
+        cells.setCell(m_calcColumns + 1, row, FormatCents(line.allocated));
+        cells.setCell(m_calcColumns + 2, row, FormatCents(line.difference()));
     }
     GridCalc->setTable(std::move(cells));
     for (int i = 0; i < 3; ++i)
@@ -708,7 +717,7 @@ void TfrmCustCount::showReconciliation()
     lblReconcile->setText(kReconcileLine.arg(m_reconciliation.balanced)
                               .arg(m_reconciliation.over)
                               .arg(m_reconciliation.under)
-                              .arg(CentsText(sum.total), CentsText(sum.allocated), CentsText(sum.difference())));
+                              .arg(FormatCents(sum.total), FormatCents(sum.allocated), FormatCents(sum.difference())));
 }
 
 void TfrmCustCount::hideReconciliation()

@@ -1,5 +1,7 @@
 #include "records/BillColumns.h"
 
+#include "platform/grid/DBGridEh.h"
+
 // The design widths, with the number (seven digits on a large company), the department name
 // and the remarks widened so typical texts fit.
 QList<GridColumn> BillQueryColumns()
@@ -24,3 +26,14 @@ QList<GridColumn> BillQueryColumns()
     };
 }
 
+
+DBGridEh *MakeBillGrid(QWidget *parent, db::DataSet *dataSet)
+{
+    auto *grid = new DBGridEh(parent);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setColumns(BillQueryColumns());
+    grid->setFooterVisible(true);
+    grid->setRowIndicator(true);
+    grid->setDataSet(dataSet);
+    return grid;
+}

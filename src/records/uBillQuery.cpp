@@ -79,12 +79,7 @@ TfrmBillQuery::TfrmBillQuery(QWidget *parent)
     SpeedButton1 = pickerButton(this, "SpeedButton1", QStringLiteral("选择部门/人员"));
     SpeedButton3 = pickerButton(this, "SpeedButton3", QStringLiteral("选择费用类别"));
 
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns(BillQueryColumns());
-    DBGridEh1->setFooterVisible(true);
-    DBGridEh1->setRowIndicator(true);
-    DBGridEh1->setDataSet(dsQuery);
+    DBGridEh1 = MakeBillGrid(this, dsQuery);
 
     Button3 = MakeButton(this, "Button3", QStringLiteral("发送到Excel"));
     Button4 = MakeButton(this, "Button4", QStringLiteral("打印"));
