@@ -1,8 +1,14 @@
 #include "allocation/TokenText.h"
 
+#include "allocation/AllocationMessages.h"
 #include "allocation/FormulaTokens.h"
+#include "masterdata/Buttons.h"
+#include "shell/ShellMessages.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -46,4 +52,22 @@ void ShowToken(QLineEdit *edit, const QString &token)
     edit->setText(token);
     edit->setCursorPosition(0);
     edit->setToolTip(token);
+}
+
+TokenPickerRow MakeTokenPickerRow(QWidget *picker, const QString &caption)
+{
+    TokenPickerRow row;
+    row.label = new QLabel(caption, picker);
+    row.label->setObjectName(QStringLiteral("Label1"));
+    row.token = new QLineEdit(picker);
+    row.token->setObjectName(QStringLiteral("EditCountFor"));
+    row.token->setReadOnly(true);
+    row.confirm = MakeButton(picker, "cmdReg", kConfirmCaption);
+    row.cancel = MakeButton(picker, "cmdClose", kPlainCancelCaption);
+    row.layout = new QHBoxLayout;
+    row.layout->addWidget(row.label);
+    row.layout->addWidget(row.token, 1);
+    row.layout->addWidget(row.confirm);
+    row.layout->addWidget(row.cancel);
+    return row;
 }

@@ -53,27 +53,20 @@ TfrmEmployeeCount::TfrmEmployeeCount(QWidget *parent)
     right->setContentsMargins(4, 4, 4, 4);
     right->addWidget(DBGridEh1);
 
-    Label1 = new QLabel(QStringLiteral("人数统计公式"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    EditCountFor = new QLineEdit(this);
-    EditCountFor->setObjectName(QStringLiteral("EditCountFor"));
-    EditCountFor->setReadOnly(true);
-    cmdReg = MakeButton(this, "cmdReg", kConfirmCaption);
-    cmdClose = MakeButton(this, "cmdClose", kPlainCancelCaption);
+    const TokenPickerRow row = MakeTokenPickerRow(this, QStringLiteral("人数统计公式"));
+    Label1 = row.label;
+    EditCountFor = row.token;
+    cmdReg = row.confirm;
+    cmdClose = row.cancel;
 
     auto *lists = new QHBoxLayout;
     GroupBox1->setFixedWidth(150); // the position list needs the rest for its two columns
     lists->addWidget(GroupBox1);
     lists->addWidget(GroupBox2, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Label1);
-    bottom->addWidget(EditCountFor, 1);
-    bottom->addWidget(cmdReg);
-    bottom->addWidget(cmdClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
     layout->addLayout(lists, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(row.layout);
     setFixedSize(490, 273); // wide enough for both position columns at the larger CJK font
 
     connect(Tree, &QTreeWidget::itemClicked, this, &TfrmEmployeeCount::TreeClick);

@@ -60,26 +60,19 @@ TfrmMoneyCount::TfrmMoneyCount(QWidget *parent) : QDialog(parent)
     right->setContentsMargins(4, 4, 4, 4);
     right->addWidget(Tree);
 
-    Label1 = new QLabel(QStringLiteral("金额统计公式"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    EditCountFor = new QLineEdit(this);
-    EditCountFor->setObjectName(QStringLiteral("EditCountFor"));
-    EditCountFor->setReadOnly(true);
-    cmdReg = MakeButton(this, "cmdReg", kConfirmCaption);
-    cmdClose = MakeButton(this, "cmdClose", kPlainCancelCaption);
+    const TokenPickerRow row = MakeTokenPickerRow(this, QStringLiteral("金额统计公式"));
+    Label1 = row.label;
+    EditCountFor = row.token;
+    cmdReg = row.confirm;
+    cmdClose = row.cancel;
 
     auto *trees = new QHBoxLayout;
     trees->addWidget(GroupBox1, 1);
     trees->addWidget(GroupBox2);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Label1);
-    bottom->addWidget(EditCountFor, 1);
-    bottom->addWidget(cmdReg);
-    bottom->addWidget(cmdClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
     layout->addLayout(trees, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(row.layout);
     resize(719, 418);
 
     // A click, or a key that moves the selection, rebuilds the token.
