@@ -66,6 +66,10 @@ AllocationCellExplanation ExplainAllocationCell(db::Connection &connection, cons
         e.reason = Reason::DatabaseFailure;
         e.reasonText = QStringLiteral("读取数据出现错误。");
         return e;
+    case FormulaExpander::CellOutcome::AmountOverflow:
+        e.reason = Reason::DatabaseFailure;
+        e.reasonText = QStringLiteral("金额过大，无法精确合计。");
+        return e;
     case FormulaExpander::CellOutcome::NoEmployee:
         e.reason = Reason::NoEmployee;
         e.reasonText = QStringLiteral("编码") + quoted(employeeCode) + QStringLiteral("不是职员，没有职位，结果为 0.00。");

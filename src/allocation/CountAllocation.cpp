@@ -17,28 +17,29 @@
 namespace {
 
 // The figures of the formula tokens, each worked out once per computation: money from one pass
-// over the period, headcounts from one pass over the employees. A figure that cannot be had
-// that way (the pass failed) is left to the expander's own query, which is what the token
-// would have given anyway.
+// over the period, headcounts from one pass over the employees. A pass that fails ends the
+// computation: a token without its figure would give a wrong result.
 class TokenFigures {
 public:
     TokenFigures(db::Connection &connection, const CountPeriod &period) : m_connection(connection), m_period(period) {}
 
-    // False when `cancel` was set during the pass.
-    bool readMoney(const std::atomic<bool> *cancel)
+    enum class Read { Ok, Cancelled, Failed, Overflow };
+    Read readMoney(const std::atomic<bool> *cancel)
     {
         CountTotals totals;
         try {
             if (!totals.read(m_connection, m_period, CountTotals::ByDepartment | CountTotals::ByEmployee, cancel))
-                return false;
+                return Read::Cancelled;
         } catch (const db::DbError &) {
-            return true;
+            return Read::Failed;
         }
+        if (totals.overflowed())
+            return Read::Overflow;
         m_totals = std::move(totals);
-        return true;
+        return Read::Ok;
     }
 
-    void readHeadcounts()
+    bool readHeadcounts()
     {
         try {
             db::DataSet employees(&m_connection);
@@ -58,8 +59,9 @@ public:
             m_positions = std::move(positions);
             m_headcounts = true;
         } catch (const db::DbError &) {
-            // Left to the expander's queries.
+            return false;
         }
+        return true;
     }
 
     bool operator()(FormulaToken kind, const TokenCodes &codes, long double &value)
@@ -92,8 +94,7 @@ private:
         case FormulaToken::SumD:
             if (!m_headcounts)
                 return false;
-            value = departmentHeadcount(codes.first);
-            return true;
+            return departmentHeadcount(codes.first, value);
         case FormulaToken::SumF:
             if (!m_headcounts)
                 return false;
@@ -103,25 +104,21 @@ private:
         return false;
     }
 
-    // Employees whose department code is like 'code%'.
-    qint32 departmentHeadcount(const QString &code)
+    // Employees whose department code is like 'code%'; a code that Like would not read plainly
+    // is left to the expander's own query.
+    bool departmentHeadcount(const QString &code, long double &value)
     {
-        if (!IsPlainCode(code)) {
-            try {
-                db::DataSet count(&m_connection);
-                count.setCommandText(SumDTokenSql(code));
-                count.open();
-                return count.isEmpty() ? 0 : qint32(count.field(0).asInteger());
-            } catch (const db::DbError &) {
-                return 0; // as any token query that fails
-            }
+        if (!IsPlainCode(code))
+            return false;
+        if (code.isEmpty()) {
+            value = qint32(m_departments.size());
+            return true;
         }
-        if (code.isEmpty())
-            return qint32(m_departments.size());
         QString above = code;
         above.back() = QChar(char16_t(above.back().unicode() + 1)); // plain: ASCII, no carry
         const auto first = std::lower_bound(m_departments.begin(), m_departments.end(), code);
-        return qint32(std::lower_bound(first, m_departments.end(), above) - first);
+        value = qint32(std::lower_bound(first, m_departments.end(), above) - first);
+        return true;
     }
 
     db::Connection &m_connection;
@@ -153,6 +150,10 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
     const QString zero = QStringLiteral("0.00");
     const auto stop = [&result](bool cancelled) {
         (cancelled ? result.cancelled : result.databaseFailure) = true;
+        return result;
+    };
+    const auto tooLarge = [&result] {
+        result.amountOverflow = true;
         return result;
     };
 
@@ -207,15 +208,31 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
 
     // Each formula computed once, its tokens from the figures.
     TokenFigures figures(connection, period);
-    if (moneyTokens && !figures.readMoney(cancel))
-        return stop(true);
-    if (headcountTokens)
-        figures.readHeadcounts();
+    if (moneyTokens) {
+        switch (figures.readMoney(cancel)) {
+        case TokenFigures::Read::Ok:
+            break;
+        case TokenFigures::Read::Cancelled:
+            return stop(true);
+        case TokenFigures::Read::Failed:
+            return stop(false);
+        case TokenFigures::Read::Overflow:
+            return tooLarge();
+        }
+    }
+    if (headcountTokens && !figures.readHeadcounts())
+        return stop(false);
     expander.setTokenSource(std::ref(figures));
     for (PairCell &pair : pairs) {
         if (pair.formula.isEmpty())
             continue;
+        if (run.cancelled())
+            return stop(true);
         const FormulaExpander::Result computed = expander.ExpandFormula(pair.formula);
+        if (computed.databaseFailure)
+            return stop(false);
+        if (computed.amountOverflow)
+            return tooLarge();
         pair.text = FormatAmount(computed.value);
         if (!computed.failure.isEmpty())
             pair.failure = CountFailureMessage(computed.parseFailed, computed.failure);

@@ -71,19 +71,23 @@ private:
 
 // Sums over buckets of categories × buckets of the other side, turned into running sums so
 // that the sum over any rectangle of buckets takes four look-ups. `Sum` is a plain count of
-// cents (wrapping, so differences come back exact) while every amount is whole cents, and a
-// CountMoney otherwise.
+// cents while every amount is whole cents, and the two parts of a DecimalSum otherwise; both
+// wrap, so differences come back exact. No rectangle holds more than every amount, so the
+// bound of all of them bounds each one.
 template <typename Sum>
 class PrefixGrid {
 public:
-    PrefixGrid(int rows, int columns) : m_columns(columns + 1), m_sums(size_t(rows + 1) * size_t(columns + 1)) {}
-
-    void add(int row, int column, const CountMoney &money)
+    PrefixGrid(int rows, int columns, std::uint64_t bound)
+        : m_columns(columns + 1), m_sums(size_t(rows + 1) * size_t(columns + 1)), m_bound(bound)
     {
-        if constexpr (std::is_same_v<Sum, CountMoney>)
-            at(row + 1, column + 1) += money;
+    }
+
+    void add(int row, int column, const DecimalSum::Parts &parts)
+    {
+        if constexpr (std::is_same_v<Sum, DecimalSum::Parts>)
+            at(row + 1, column + 1) += parts;
         else
-            at(row + 1, column + 1) += Sum(money.cents());
+            at(row + 1, column + 1) += parts.cents;
     }
     void accumulate()
     {
@@ -96,16 +100,16 @@ public:
                 sum -= at(r - 1, c - 1);
             }
     }
-    CountMoney sum(std::pair<int, int> rows, std::pair<int, int> columns) const
+    DecimalSum sum(std::pair<int, int> rows, std::pair<int, int> columns) const
     {
         Sum sum = at(rows.second, columns.second);
         sum -= at(rows.first, columns.second);
         sum -= at(rows.second, columns.first);
         sum += at(rows.first, columns.first);
-        if constexpr (std::is_same_v<Sum, CountMoney>)
-            return sum;
+        if constexpr (std::is_same_v<Sum, DecimalSum::Parts>)
+            return DecimalSum::fromParts(sum, m_bound);
         else
-            return CountMoney::fromCents(std::int64_t(sum));
+            return DecimalSum::fromParts(DecimalSum::Parts{sum, 0}, m_bound);
     }
 
 private:
@@ -114,6 +118,7 @@ private:
 
     int m_columns;
     std::vector<Sum> m_sums;
+    std::uint64_t m_bound;
 };
 
 // The cells of exact codes: category = K and department = R without an employee, or
@@ -126,7 +131,7 @@ public:
     {
         return column.leaf ? m_totals.empCodes().find(column.code) : m_totals.departCodes().find(column.code);
     }
-    CountMoney cell(int cust, const CountColumn &column, int code) const
+    DecimalSum cell(int cust, const CountColumn &column, int code) const
     {
         return column.leaf ? m_totals.byEmployee().at(cust, code) : m_totals.byDepartmentAlone().at(cust, code);
     }
@@ -144,17 +149,17 @@ public:
         : m_cust(plain(rows, [](const QString &) { return true; }, [](const QString &code) { return code; })),
           m_depart(plain(columns, [](const CountColumn &c) { return !c.leaf; }, [](const CountColumn &c) { return c.code; })),
           m_emp(plain(columns, [](const CountColumn &c) { return c.leaf; }, [](const CountColumn &c) { return c.code; })),
-          m_byDepartment(m_cust.buckets(), m_depart.buckets()),
-          m_byEmployee(m_cust.buckets(), m_emp.buckets())
+          m_byDepartment(m_cust.buckets(), m_depart.buckets(), totals.byDepartment().bound()),
+          m_byEmployee(m_cust.buckets(), m_emp.buckets(), totals.byEmployee().bound())
     {
         const std::vector<int> custBucket = bucketsOf(totals.custCodes(), m_cust);
         const std::vector<int> departBucket = bucketsOf(totals.departCodes(), m_depart);
         const std::vector<int> empBucket = bucketsOf(totals.empCodes(), m_emp);
-        totals.byDepartment().forEach([&](int cust, int depart, const CountMoney &money) {
-            m_byDepartment.add(custBucket[size_t(cust)], departBucket[size_t(depart)], money);
+        totals.byDepartment().forEach([&](int cust, int depart, const DecimalSum::Parts &parts) {
+            m_byDepartment.add(custBucket[size_t(cust)], departBucket[size_t(depart)], parts);
         });
-        totals.byEmployee().forEach([&](int cust, int emp, const CountMoney &money) {
-            m_byEmployee.add(custBucket[size_t(cust)], empBucket[size_t(emp)], money);
+        totals.byEmployee().forEach([&](int cust, int emp, const DecimalSum::Parts &parts) {
+            m_byEmployee.add(custBucket[size_t(cust)], empBucket[size_t(emp)], parts);
         });
         m_byDepartment.accumulate();
         m_byEmployee.accumulate();
@@ -166,7 +171,7 @@ public:
     {
         return column.leaf ? m_emp.range(column.code) : m_depart.range(column.code);
     }
-    CountMoney cell(Range rows, const CountColumn &column, Range columns) const
+    DecimalSum cell(Range rows, const CountColumn &column, Range columns) const
     {
         return column.leaf ? m_byEmployee.sum(rows, columns) : m_byDepartment.sum(rows, columns);
     }
@@ -222,14 +227,18 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
         result.databaseFailure = true;
         return result;
     }
+    if (totals.overflowed()) {
+        result.amountOverflow = true;
+        return result;
+    }
 
     const QString zero = QStringLiteral("0.00"); // shared by the many empty cells
-    const auto textOf = [&zero](const CountMoney &money) { return money.isZero() ? zero : money.text(); };
+    const auto textOf = [&zero](const DecimalSum &money) { return money.isZero() ? zero : money.text(); };
 
     db::DataSet dstemp(&connection); // for the codes a Like would not read plainly
     std::optional<ExactCells> exact;
     std::optional<SubtreeCells<std::uint64_t>> subtreeCents;
-    std::optional<SubtreeCells<CountMoney>> subtreeMoney;
+    std::optional<SubtreeCells<DecimalSum::Parts>> subtreeMoney;
     using Range = std::pair<int, int>;
     const auto subtreeCell = [&](Range categories, const CountColumn &column, Range others) {
         return subtreeCents ? subtreeCents->cell(categories, column, others) : subtreeMoney->cell(categories, column, others);
@@ -273,7 +282,12 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
                 text = textOf(subtreeCell(*rowRanges[size_t(r)], column, range));
             } else {
                 try {
-                    text = BasicCellText(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
+                    const DecimalSum sum = SumAmounts(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
+                    if (sum.overflowed()) {
+                        result.amountOverflow = true;
+                        return result;
+                    }
+                    text = textOf(sum);
                 } catch (const db::DbError &) {
                     result.databaseFailure = true;
                     return result;

@@ -4,6 +4,16 @@
 #include "platform/db/DbError.h"
 #include "platform/text/SqlText.h"
 
+QString CountTableTitle(bool allocation, const CountPeriod &period, bool includeSub)
+{
+    const QString days = period.first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
+        + period.last.toString(QStringLiteral("yyyy-MM-dd"));
+    if (allocation)
+        return QStringLiteral("费用分摊明细（") + days + QStringLiteral("）");
+    return QStringLiteral("基本费用统计（") + days
+        + (includeSub ? QStringLiteral("，部门包含下级费用）") : QStringLiteral("，部门不含下级费用）"));
+}
+
 QString CountColumnTitle(const StringTable &table, const CountLayout &layout, int column)
 {
     for (int row = 1; row < layout.fixedRows; ++row)

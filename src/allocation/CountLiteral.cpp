@@ -11,7 +11,7 @@
 
 QString BasicCellSql(const QString &custCode, const QString &code, bool leaf, bool includeSub, const CountPeriod &period)
 {
-    return QStringLiteral("Select sum(Total) from TBillDetail where ") + BasicCellCondition(custCode, code, leaf, includeSub, period);
+    return QStringLiteral("Select Total from TBillDetail where ") + BasicCellCondition(custCode, code, leaf, includeSub, period);
 }
 
 QString BasicCellCondition(const QString &custCode, const QString &code, bool leaf, bool includeSub,
@@ -31,14 +31,24 @@ QString BasicCellCondition(const QString &custCode, const QString &code, bool le
         + SqlDay(period.last.addDays(1)) + u'#';
 }
 
-QString BasicCellText(db::DataSet &query, const QString &sql)
+DecimalSum SumAmounts(db::DataSet &query, const QString &sql)
 {
     query.close();
     query.setCommandText(sql);
     query.open();
-    const double sum = query.isEmpty() ? 0.0 : query.field(0).asFloat();
+    DecimalSum sum;
+    {
+        db::ControlsDisabled quiet(&query);
+        // As sum() reads them: NULL adds nothing, a text that is no number 0.
+        for (query.first(); !query.eof(); query.next()) {
+            bool number = false;
+            const double amount = query.field(0).value().toDouble(&number);
+            if (number)
+                sum.add(amount);
+        }
+    }
     query.close();
-    return FormatAmount(sum);
+    return sum;
 }
 
 CountFillResult FillBasicTableLiteral(db::Connection &connection, const CountLayout &layout,
@@ -58,8 +68,12 @@ CountFillResult FillBasicTableLiteral(db::Connection &connection, const CountLay
                 return result;
             }
             try {
-                table.setCell(column.column, layout.fixedRows + r,
-                              BasicCellText(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period)));
+                const DecimalSum sum = SumAmounts(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
+                if (sum.overflowed()) {
+                    result.amountOverflow = true;
+                    return result;
+                }
+                table.setCell(column.column, layout.fixedRows + r, sum.text());
             } catch (const db::DbError &) {
                 result.databaseFailure = true;
                 return result;
@@ -84,7 +98,7 @@ CountFillResult FillAllocationTableLiteral(db::Connection &connection, const Cou
     FormulaExpander expander(&connection, &calc);
     expander.setPeriod(period.first, period.last);
     CountFailures failures;
-    for (int c = 0; c < columns.size() && !result.databaseFailure && !result.cancelled; ++c) {
+    for (int c = 0; c < columns.size() && !result.databaseFailure && !result.amountOverflow && !result.cancelled; ++c) {
         const CountColumn &column = columns[c];
         for (int r = 0; r < rows.size(); ++r) {
             if (run.cancelled()) {
@@ -96,14 +110,18 @@ CountFillResult FillAllocationTableLiteral(db::Connection &connection, const Cou
                 result.databaseFailure = true;
                 break;
             }
+            if (cell.outcome == FormulaExpander::CellOutcome::AmountOverflow) {
+                result.amountOverflow = true;
+                break;
+            }
             table.setCell(column.column, layout.fixedRows + r, cell.text);
             if (!cell.failure.isEmpty())
                 failures.add(cell.funcCode, rows[r], CountFailureMessage(cell.parseFailed, cell.failure));
         }
-        if (!result.databaseFailure && !result.cancelled)
+        if (!result.databaseFailure && !result.amountOverflow && !result.cancelled)
             run.columnsDone(c + 1);
     }
     result.formulaFailures = failures.named(connection, layout);
-    result.complete = !result.databaseFailure && !result.cancelled;
+    result.complete = !result.databaseFailure && !result.amountOverflow && !result.cancelled;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "allocation/CountReconcile.h"
 
+#include "allocation/CountLiteral.h"
 #include "allocation/FormulaSql.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/PeriodExpenses.h"
@@ -13,26 +14,21 @@
 namespace {
 
 // A category that a Like would not read plainly goes through the statement itself.
-CountMoney likeTotal(db::Connection &connection, const QString &custCode, const CountPeriod &period)
+DecimalSum likeTotal(db::Connection &connection, const QString &custCode, const CountPeriod &period)
 {
     db::DataSet query(&connection);
-    query.setCommandText(QStringLiteral("Select sum(Total) from TBillDetail where CustCode like ") + QuotedStr(custCode + u'%')
-                         + QStringLiteral(" And OcrDate>=#") + SqlDay(period.first) + QStringLiteral("# And OcrDate<#")
-                         + SqlDay(period.last.addDays(1)) + u'#');
-    query.open();
-    CountMoney money;
-    if (!query.isEmpty())
-        money.add(query.field(0).asFloat());
-    return money;
+    return SumAmounts(query, QStringLiteral("Select Total from TBillDetail where CustCode like ") + QuotedStr(custCode + u'%')
+                                 + QStringLiteral(" And OcrDate>=#") + SqlDay(period.first) + QStringLiteral("# And OcrDate<#")
+                                 + SqlDay(period.last.addDays(1)) + u'#');
 }
 
 } // namespace
 
-QVector<CountMoney> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
+QVector<DecimalSum> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
                                        const CountPeriod &period, bool includeSub)
 {
     CountCodes codes;
-    std::vector<CountMoney> byCode;
+    std::vector<DecimalSum> byCode;
     db::ReadPeriodExpenses(connection, period.first, period.last, [&](const db::PeriodExpense &row) {
         if (row.totalNull || row.custNull)
             return true;
@@ -43,10 +39,10 @@ QVector<CountMoney> ReadCategoryTotals(db::Connection &connection, const QVector
         return true;
     });
 
-    QVector<CountMoney> totals;
+    QVector<DecimalSum> totals;
     totals.reserve(custCodes.size());
     for (const QString &code : custCodes) {
-        CountMoney money;
+        DecimalSum money;
         if (!includeSub) {
             if (const int id = codes.find(code); id >= 0)
                 money = byCode[size_t(id)];
@@ -64,7 +60,7 @@ QVector<CountMoney> ReadCategoryTotals(db::Connection &connection, const QVector
     return totals;
 }
 
-Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<CountMoney> &totals)
+Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<DecimalSum> &totals)
 {
     // An employee listed twice (below his department, and again below the employee who shares
     // that department's code) is counted once.
@@ -81,7 +77,7 @@ Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, co
     for (int r = 0; r < layout.rows.size(); ++r) {
         const int row = layout.fixedRows + r;
         ReconcileLine line;
-        line.total = r < totals.size() ? CellCents(totals[r].text()) : 0;
+        line.total = r < totals.size() ? totals[r].cents() : 0;
         for (const int column : employeeColumns)
             line.allocated += CellCents(table.cell(column, row));
         result.lines.append(line);

@@ -16,8 +16,9 @@ class Connection;
 
 // The period's expenses of every category in `custCodes`, as the basic table's rows take
 // them: exactly the category, or with `includeSub` the category and all below it; booked to
-// any department, with or without an employee. Raises db::DbError.
-QVector<CountMoney> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
+// any department, with or without an employee. Raises db::DbError. A total too large to be
+// exact is overflowed().
+QVector<DecimalSum> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
                                        const CountPeriod &period, bool includeSub);
 
 // One data row in cents: the category's expenses, the sum of its employee cells, and the
@@ -39,5 +40,5 @@ struct Reconciliation {
 // Sums the allocation cells of the employee columns only, each employee once (department
 // columns would count the same money again); `totals` holds one amount per data row. A cell that is not a number
 // counts as nothing.
-Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<CountMoney> &totals);
+Reconciliation Reconcile(const StringTable &table, const CountLayout &layout, const QVector<DecimalSum> &totals);
 

@@ -11,91 +11,27 @@
 
 namespace {
 
-// Beyond this many cents an amount is summed as a floating value: far from any real amount,
-// and small enough that a cell's integer sum cannot overflow.
-constexpr double kMaxCents = 1099511627776.0; // 2^40
-
 // How often the pass looks at the cancel flag.
 constexpr long kRowsBetweenChecks = 1 << 16;
 
-// The amount in whole cents, when it is one.
-bool wholeCents(double amount, std::int64_t &cents)
+std::uint64_t addBound(std::uint64_t a, std::uint64_t b)
 {
-    const double scaled = amount * 100.0;
-    if (!(std::fabs(scaled) <= kMaxCents))
-        return false;
-    const double whole = std::nearbyint(scaled);
-    if (whole / 100.0 != amount)
-        return false;
-    cents = std::int64_t(whole);
-    return true;
+    const std::uint64_t sum = a + b;
+    return sum < a ? ~std::uint64_t(0) : sum;
 }
 
 } // namespace
-
-QString FormatCents(std::int64_t cents)
-{
-    if (cents == 0)
-        return QStringLiteral("0.00");
-    char16_t text[24];
-    int at = 24;
-    std::uint64_t magnitude = cents < 0 ? 0 - std::uint64_t(cents) : std::uint64_t(cents);
-    for (int digit = 0; digit < 3 || magnitude; ++digit) {
-        if (digit == 2)
-            text[--at] = u'.';
-        text[--at] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    }
-    if (cents < 0)
-        text[--at] = u'-';
-    return QString(reinterpret_cast<const QChar *>(text + at), 24 - at);
-}
 
 std::int64_t CellCents(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::int64_t(std::llround(value * 100.0)) : 0;
-}
-
-void CountMoney::add(double amount)
-{
     std::int64_t cents = 0;
-    if (wholeCents(amount, cents)) {
-        m_cents += std::uint64_t(cents);
-        return;
-    }
-    m_rest += amount;
-    ++m_inexact;
-}
-
-CountMoney &CountMoney::operator+=(const CountMoney &other)
-{
-    m_cents += other.m_cents;
-    m_rest += other.m_rest;
-    m_inexact += other.m_inexact;
-    return *this;
-}
-
-CountMoney &CountMoney::operator-=(const CountMoney &other)
-{
-    m_cents -= other.m_cents;
-    m_rest -= other.m_rest;
-    m_inexact -= other.m_inexact;
-    return *this;
-}
-
-double CountMoney::value() const
-{
-    if (exact())
-        return double(std::int64_t(m_cents)) / 100.0;
-    const double sum = double(std::int64_t(m_cents)) / 100.0 + m_rest;
-    return std::isnan(sum) ? 0.0 : sum; // the database gives NULL for it
-}
-
-QString CountMoney::text() const
-{
-    return exact() ? FormatCents(std::int64_t(m_cents)) : FormatAmount(value());
+    if (!ok || !std::isfinite(value))
+        return 0;
+    if (AmountInCents(value, cents))
+        return cents;
+    return std::int64_t(std::llround(value * 100.0));
 }
 
 bool IsPlainCode(const QString &code)
@@ -185,10 +121,19 @@ constexpr std::size_t kMaxDenseCells = std::size_t(1) << 22;
 void CountPairSums::add(int cust, int other, double amount)
 {
     std::int64_t cents = 0;
-    if (!wholeCents(amount, cents)) {
-        m_inexact[keyOf(cust, other)].add(amount);
+    if (AmountInCents(amount, cents)) {
+        addCents(cust, other, cents);
+        m_bound = addBound(m_bound, std::uint64_t(cents < 0 ? -cents : cents));
         return;
     }
+    DecimalSum term;
+    term.add(amount);
+    m_inexact[keyOf(cust, other)] += term;
+    m_bound = addBound(m_bound, term.bound());
+}
+
+void CountPairSums::addCents(int cust, int other, std::int64_t cents)
+{
     if (m_dense) {
         if (size_t(cust) >= m_rows.size())
             m_rows.resize(size_t(cust) + 1);
@@ -219,22 +164,21 @@ void CountPairSums::goSparse()
     m_dense = false;
 }
 
-CountMoney CountPairSums::at(int cust, int other) const
+DecimalSum CountPairSums::at(int cust, int other) const
 {
-    if (cust < 0 || other < 0)
-        return CountMoney();
-    std::uint64_t cents = 0;
-    if (m_dense) {
-        if (size_t(cust) < m_rows.size() && size_t(other) < m_rows[size_t(cust)].size())
-            cents = m_rows[size_t(cust)][size_t(other)];
-    } else if (const auto found = m_sparse.find(keyOf(cust, other)); found != m_sparse.end()) {
-        cents = found->second;
+    DecimalSum::Parts parts;
+    if (cust >= 0 && other >= 0) {
+        if (m_dense) {
+            if (size_t(cust) < m_rows.size() && size_t(other) < m_rows[size_t(cust)].size())
+                parts.cents = m_rows[size_t(cust)][size_t(other)];
+        } else if (const auto found = m_sparse.find(keyOf(cust, other)); found != m_sparse.end()) {
+            parts.cents = found->second;
+        }
+        if (!m_inexact.empty())
+            if (const auto found = m_inexact.find(keyOf(cust, other)); found != m_inexact.end())
+                parts += found->second.parts();
     }
-    CountMoney money = CountMoney::fromCents(std::int64_t(cents));
-    if (!m_inexact.empty())
-        if (const auto found = m_inexact.find(keyOf(cust, other)); found != m_inexact.end())
-            money += found->second;
-    return money;
+    return DecimalSum::fromParts(parts, m_bound);
 }
 
 bool CountTotals::read(db::Connection &connection, const CountPeriod &period, int sums, const std::atomic<bool> *cancel)

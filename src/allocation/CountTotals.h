@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocation/CustCountEngine.h"
+#include "platform/text/DecimalSum.h"
 
 #include <QString>
 
@@ -15,39 +16,8 @@ namespace db {
 class Connection;
 }
 
-// A sum of amounts, exact to the cent: amounts that are whole cents add up as integers, any
-// other amount (rare: the entry box takes two decimals) goes to a floating remainder.
-// "1234.50": cents written as the tables write amounts.
-QString FormatCents(std::int64_t cents);
 // A cell text "0.00" as cents; 0 for a text that is not a number.
 std::int64_t CellCents(const QString &text);
-
-class CountMoney {
-public:
-    void add(double amount);
-    CountMoney &operator+=(const CountMoney &other);
-    CountMoney &operator-=(const CountMoney &other);
-
-    static CountMoney fromCents(std::int64_t cents)
-    {
-        CountMoney money;
-        money.m_cents = std::uint64_t(cents);
-        return money;
-    }
-
-    bool exact() const { return m_inexact == 0; }
-    bool isZero() const { return exact() && m_cents == 0; }
-    std::int64_t cents() const { return std::int64_t(m_cents); } // of the whole-cent amounts
-    // As the database's sum reads: a double (0 for no amount).
-    double value() const;
-    // Written "0.00".
-    QString text() const;
-
-private:
-    std::uint64_t m_cents = 0; // two's complement, so sums and differences wrap back exactly
-    double m_rest = 0;
-    std::int64_t m_inexact = 0;
-};
 
 // Codes that a Like of "code%" matches exactly by their first bytes: no letter (Like ignores
 // the case of ASCII letters), no wildcard, nothing beyond ASCII.
@@ -78,38 +48,42 @@ private:
 
 // Sums per (category, other code) by code numbers: one row of cents per category, as long as
 // the codes are few (the cells stay in the cache while the period's rows stream past), a hash
-// table when they are not. Amounts that are not whole cents are kept apart.
+// table when they are not. Amounts that are not whole cents are kept apart, exactly.
 class CountPairSums {
 public:
     void add(int cust, int other, double amount);
-    CountMoney at(int cust, int other) const;
+    DecimalSum at(int cust, int other) const;
     bool anyInexact() const { return !m_inexact.empty(); }
+    // The magnitudes of every amount added, in cents: no cell nor any sum of cells is larger.
+    std::uint64_t bound() const { return m_bound; }
 
-    // Calls visit(cust, other, money) for the pairs that hold an amount (a pair may come twice).
+    // Calls visit(cust, other, parts) for the pairs that hold an amount (a pair may come twice).
     template <typename Visit>
     void forEach(Visit &&visit) const
     {
         for (size_t cust = 0; cust < m_rows.size(); ++cust)
             for (size_t other = 0; other < m_rows[cust].size(); ++other)
                 if (const std::uint64_t cents = m_rows[cust][other])
-                    visit(int(cust), int(other), CountMoney::fromCents(std::int64_t(cents)));
+                    visit(int(cust), int(other), DecimalSum::Parts{cents, 0});
         for (const auto &[key, cents] : m_sparse)
             if (cents)
-                visit(int(key >> 32), int(std::uint32_t(key)), CountMoney::fromCents(std::int64_t(cents)));
+                visit(int(key >> 32), int(std::uint32_t(key)), DecimalSum::Parts{cents, 0});
         for (const auto &[key, money] : m_inexact)
-            visit(int(key >> 32), int(std::uint32_t(key)), money);
+            visit(int(key >> 32), int(std::uint32_t(key)), money.parts());
     }
 
 private:
     static std::uint64_t keyOf(int cust, int other) { return std::uint64_t(std::uint32_t(cust)) << 32 | std::uint32_t(other); }
+    void addCents(int cust, int other, std::int64_t cents);
     void goSparse();
 
-    // Whole cents, wrapping like CountMoney's.
+    // Whole cents, wrapping like DecimalSum's parts.
     std::vector<std::vector<std::uint64_t>> m_rows; // [category][other]
     std::size_t m_cells = 0;
     bool m_dense = true;
     std::unordered_map<std::uint64_t, std::uint64_t> m_sparse;
-    std::unordered_map<std::uint64_t, CountMoney> m_inexact;
+    std::unordered_map<std::uint64_t, DecimalSum> m_inexact;
+    std::uint64_t m_bound = 0;
 };
 
 // The period's expenses summed once, by category and department (with or without an
@@ -133,6 +107,12 @@ public:
     bool anyInexact() const
     {
         return m_byDepartment.anyInexact() || m_byDepartmentAlone.anyInexact() || m_byEmployee.anyInexact();
+    }
+    // Some sum may be too large to be exact: the computation cannot give its figures.
+    bool overflowed() const
+    {
+        return m_byDepartment.bound() > DecimalSum::kMaxCents || m_byDepartmentAlone.bound() > DecimalSum::kMaxCents
+            || m_byEmployee.bound() > DecimalSum::kMaxCents;
     }
 
 private:

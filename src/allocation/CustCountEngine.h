@@ -71,6 +71,10 @@ struct CountPeriod {
     QDate last;
 };
 
+// The title of a printed or exported table: its name and the period it was computed for, and for
+// the basic table whether departments included the expenses below them.
+QString CountTableTitle(bool allocation, const CountPeriod &period, bool includeSub);
+
 // A (position, category) formula that could not be computed, reported once per computation.
 struct CountFormulaFailure {
     QString funcCode;
@@ -84,7 +88,8 @@ struct CountFormulaFailure {
 struct CountFillResult {
     bool complete = false;        // every data cell was written
     bool cancelled = false;       // stopped because `cancel` was set
-    bool databaseFailure = false; // a sum or a lookup failed: "统计中断：读取数据出现错误。"
+    bool databaseFailure = false; // a sum, a token or a lookup failed: "统计中断：读取数据出现错误。"
+    bool amountOverflow = false;  // a sum too large to be exact: "统计中断：金额过大，无法精确合计。"
     QVector<CountFormulaFailure> formulaFailures;
 };
 

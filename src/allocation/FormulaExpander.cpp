@@ -8,15 +8,17 @@
 #include "platform/db/Values.h"
 #include "platform/text/AmountFormat.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
 // The same statements as FormulaSql.h builds, with the values bound, so that one prepared
-// statement serves every cell of a table.
+// statement serves every cell of a table. Money tokens read their amounts, which are added
+// exactly here, rather than the database's floating sum.
 const char *const kStatementText[] = {
-    "Select Sum(Total) from TBillDetail Where DepartCode=? And CustCode=? And OcrDate>=? And OcrDate<?",
-    "Select Sum(Total) from TBillDetail Where EMPID=? And CustCode=? And OcrDate>=? And OcrDate<?",
+    "Select Total from TBillDetail Where DepartCode=? And CustCode=? And OcrDate>=? And OcrDate<?",
+    "Select Total from TBillDetail Where EMPID=? And CustCode=? And OcrDate>=? And OcrDate<?",
     "Select Count(*) from TEmployee Where TypeCode like ?",
     "Select Count(*) from TEmployee Where FuncCode=?",
     "Select FuncCode from TEmployee Where Code=?",
@@ -73,6 +75,20 @@ QSqlQuery *FormulaExpander::prepared(Statement statement)
     return slot.get();
 }
 
+bool FormulaExpander::run(QSqlQuery *query, std::initializer_list<QVariant> values)
+{
+    if (!query)
+        return false;
+    int position = 0;
+    for (const QVariant &v : values) {
+        // The statement texts write a code read from NULL as ''; a null string would be
+        // bound as NULL and match nothing.
+        const bool nullText = v.typeId() == QMetaType::QString && v.toString().isNull();
+        query->bindValue(position++, nullText ? QVariant(QString(QLatin1String(""))) : v);
+    }
+    return query->exec();
+}
+
 bool FormulaExpander::scalar(Statement statement, std::initializer_list<QVariant> values, QVariant &value,
                              bool &found)
 {
@@ -80,23 +96,38 @@ bool FormulaExpander::scalar(Statement statement, std::initializer_list<QVariant
     value = QVariant();
     try {
         QSqlQuery *query = prepared(statement);
-        if (!query)
-            return false;
-        int position = 0;
-        for (const QVariant &v : values) {
-            // The statement texts write a code read from NULL as ''; a null string would be
-            // bound as NULL and match nothing.
-            const bool nullText = v.typeId() == QMetaType::QString && v.toString().isNull();
-            query->bindValue(position++, nullText ? QVariant(QString(QLatin1String(""))) : v);
-        }
-        if (!query->exec())
+        if (!run(query, values))
             return false;
         if (query->next()) {
             found = true;
             value = query->value(0);
         }
+        const bool read = query->isActive() && !query->lastError().isValid();
         query->finish();
-        return true;
+        return read;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+bool FormulaExpander::amounts(Statement statement, std::initializer_list<QVariant> values, DecimalSum &sum)
+{
+    sum = DecimalSum();
+    try {
+        QSqlQuery *query = prepared(statement);
+        if (!run(query, values))
+            return false;
+        while (query->next()) {
+            // As sum() reads them: NULL adds nothing, a text that is no number 0.
+            bool number = false;
+            const double amount = query->value(0).toDouble(&number);
+            if (number)
+                sum.add(amount);
+        }
+        // next() is false at the end and on a failed step alike.
+        const bool read = !query->lastError().isValid();
+        query->finish();
+        return read;
     } catch (const db::DbError &) {
         return false;
     }
@@ -114,15 +145,16 @@ long double FormulaExpander::moneyValue(Statement statement, const QString &toke
     if (m_trace)
         m_trace(statement == Count ? CountTokenSql(codes.first, codes.second, m_first, m_last)
                                    : CountEmpTokenSql(codes.first, codes.second, m_first, m_last));
-    QVariant value;
-    bool found = false;
-    if (!scalar(statement, {codes.first, codes.second, SqlDay(m_first), SqlDay(m_last.addDays(1))}, value, found))
-        return 0;
-    try {
-        return db::valueToFloat(value); // a sum over no records is NULL and reads as 0
-    } catch (const db::DbError &) {
+    DecimalSum sum;
+    if (!amounts(statement, {codes.first, codes.second, SqlDay(m_first), SqlDay(m_last.addDays(1))}, sum)) {
+        m_tokenFailure = TokenFailure::Database;
         return 0;
     }
+    if (sum.overflowed()) {
+        m_tokenFailure = TokenFailure::Overflow;
+        return 0;
+    }
+    return sum.value(); // a sum over no records is 0
 }
 
 qint32 FormulaExpander::countValue(Statement statement, const QString &token)
@@ -137,13 +169,13 @@ qint32 FormulaExpander::countValue(Statement statement, const QString &token)
     const QString bound = statement == SumD ? code + u'%' : code;
     QVariant value;
     bool found = false;
-    if (!scalar(statement, {bound}, value, found))
-        return 0;
     try {
-        return qint32(db::valueToInteger(value));
+        if (scalar(statement, {bound}, value, found))
+            return qint32(db::valueToInteger(value));
     } catch (const db::DbError &) {
-        return 0;
     }
+    m_tokenFailure = TokenFailure::Database;
+    return 0;
 }
 
 long double FormulaExpander::GetValue0(const QString &token)
@@ -168,8 +200,8 @@ qint32 FormulaExpander::GetValue3(const QString &token)
 
 FormulaExpander::Result FormulaExpander::ExpandFormula(const QString &formula)
 {
-    // Money comes from the database as a double; formatting it as such keeps its decimal
-    // value (2.675 stays 2.675 and rounds to 2.68).
+    // Money comes as exact cents; formatting the double of them keeps that decimal value.
+    m_tokenFailure = TokenFailure::None;
     const TokenExpansion expansion = ExpandTokens(formula, [this](FormulaToken kind, const QString &token) -> double {
         switch (kind) {
         case FormulaToken::CountEmp:
@@ -185,6 +217,14 @@ FormulaExpander::Result FormulaExpander::ExpandFormula(const QString &formula)
     });
     Result result;
     result.expanded = expansion.text;
+    if (m_tokenFailure != TokenFailure::None) {
+        // No figure is better than a wrong one: the caller stops.
+        result.databaseFailure = m_tokenFailure == TokenFailure::Database;
+        result.amountOverflow = m_tokenFailure == TokenFailure::Overflow;
+        result.failure = FormulaFailureMessage(formula, result.databaseFailure ? QStringLiteral("读取数据出现错误")
+                                                                               : QStringLiteral("金额过大，无法精确合计"));
+        return result;
+    }
     if (!expansion.problem.isEmpty()) {
         result.failure = FormulaFailureMessage(formula, expansion.problem);
         return result;
@@ -262,6 +302,11 @@ FormulaExpander::Cell FormulaExpander::CalcCell(const QString &employeeCode, con
         return zero(CellOutcome::EmptyFormula);
 
     const Result result = ExpandFormula(formula);
+    if (result.databaseFailure || result.amountOverflow) {
+        cell.outcome = result.databaseFailure ? CellOutcome::DatabaseFailure : CellOutcome::AmountOverflow;
+        cell.failure = result.failure;
+        return cell;
+    }
     cell.outcome = CellOutcome::Evaluated;
     cell.text = FormatAmount(result.value);
     cell.failure = result.failure;

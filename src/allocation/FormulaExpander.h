@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocation/FormulaTokens.h"
+#include "platform/text/DecimalSum.h"
 
 #include <QDate>
 #include <QMetaObject>
@@ -31,6 +32,9 @@ public:
         QString expanded; // the arithmetic handed to the evaluator
         QString failure;  // the message to show when the formula could not be computed
         bool parseFailed = false; // the evaluator could not parse the expanded text
+        // A token's figure could not be had: the value is no result, whatever the arithmetic.
+        bool databaseFailure = false; // its query failed
+        bool amountOverflow = false;  // its sum was too large to be exact
         bool ok() const { return failure.isEmpty(); }
     };
 
@@ -39,7 +43,8 @@ public:
         NoFormula,       // no formula for the position and category: "0.00"
         EmptyFormula,    // the formula is empty: "0.00"
         Evaluated,       // the formula was computed (perhaps with a failure to show)
-        DatabaseFailure, // looking up the position or the formula failed: stop the table
+        DatabaseFailure, // looking up the position or the formula, or a token's query, failed: stop the table
+        AmountOverflow,  // a token's sum was too large to be exact: stop the table
     };
     struct Cell {
         CellOutcome outcome = CellOutcome::DatabaseFailure;
@@ -61,7 +66,8 @@ public:
     // Both days are included.
     void setPeriod(const QDate &first, const QDate &last);
 
-    // Token values; a failing query gives 0, as does a sum over no records.
+    // Token values; a sum over no records gives 0. A failing query gives 0 as well, and the
+    // next ExpandFormula reports it as a database failure rather than a result.
     long double GetValue0(const QString &token); // "{COUNT "
     long double GetValue1(const QString &token); // "{COUNTEMP "
     qint32 GetValue2(const QString &token);      // "{SUM_D "
@@ -84,8 +90,9 @@ public:
     using TokenSource = std::function<bool(FormulaToken kind, const TokenCodes &codes, long double &value)>;
     void setTokenSource(TokenSource source) { m_source = std::move(source); }
 
-    // Called with the text of every statement, as it reads, before it runs. The texts are
-    // built only while a trace is set.
+    // Called with the text of every statement, as the window writes it, before it runs (a money
+    // token reads its amounts and adds them exactly where the text says Sum(Total)). The texts
+    // are built only while a trace is set.
     void setQueryTrace(std::function<void(const QString &sql)> trace) { m_trace = std::move(trace); }
 
 private:
@@ -94,6 +101,9 @@ private:
     // Runs a prepared statement; false when the database failed. `found` tells whether a row
     // came back, `value` holds its first field.
     bool scalar(Statement statement, std::initializer_list<QVariant> values, QVariant &value, bool &found);
+    // Runs a prepared statement that reads amounts and adds them; false when the database failed.
+    bool amounts(Statement statement, std::initializer_list<QVariant> values, DecimalSum &sum);
+    bool run(QSqlQuery *query, std::initializer_list<QVariant> values);
     QSqlQuery *prepared(Statement statement);
     void dropStatements();
     long double moneyValue(Statement statement, const QString &token);
@@ -109,4 +119,6 @@ private:
     std::vector<long double> m_zeros;
     std::function<void(const QString &)> m_trace;
     TokenSource m_source;
+    enum class TokenFailure { None, Database, Overflow };
+    TokenFailure m_tokenFailure = TokenFailure::None; // since the last ExpandFormula began
 };

@@ -63,6 +63,21 @@ TokenCodes ReadTokenCodes(const QString &token, bool twoPart)
     return codes;
 }
 
+namespace {
+
+// A formula typed over several lines in the editor: its line breaks and tabs separate numbers
+// and tokens as spaces do. The stored text keeps them.
+QString asOneLine(QStringView piece)
+{
+    QString text = piece.toString();
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
+} // namespace
+
 TokenExpansion ExpandTokens(const QString &formula, const TokenValue &valueOf)
 {
     TokenExpansion result;
@@ -83,21 +98,21 @@ TokenExpansion ExpandTokens(const QString &formula, const TokenValue &valueOf)
         // Left as they were, these would never be consumed: stop here and let the caller
         // report the formula.
         if (!keyword) {
-            result.text += text.mid(from);
+            result.text += asOneLine(text.mid(from));
             result.problem = QStringLiteral("公式中有无法识别的“{”");
             return result;
         }
         const qsizetype close = text.indexOf(u'}', open);
         if (close < 0) {
-            result.text += text.mid(from);
+            result.text += asOneLine(text.mid(from));
             result.problem = QStringLiteral("公式中的“{”缺少对应的“}”");
             return result;
         }
-        result.text += text.mid(from, open - from);
+        result.text += asOneLine(text.mid(from, open - from));
         result.text += FormatAmount(valueOf(keyword->kind, formula.mid(open, close - open)));
         from = close + 1;
     }
-    result.text += text.mid(from);
+    result.text += asOneLine(text.mid(from));
     return result;
 }
 

@@ -28,8 +28,9 @@ struct TokenCodes {
 };
 TokenCodes ReadTokenCodes(const QString &token, bool twoPart);
 
-// Replaces every token of a formula by its value written "0.00". Stops at a "{" that opens
-// no known token or that no "}" closes, and says why in `problem`.
+// Replaces every token of a formula by its value written "0.00", and its line breaks and tabs
+// by spaces. Stops at a "{" that opens no known token or that no "}" closes, and says why in
+// `problem`.
 struct TokenExpansion {
     QString text;    // the formula with its tokens replaced
     QString problem; // empty when every token was replaced

@@ -9,6 +9,7 @@
 #include "platform/preview/GlimmerLayout.h"
 #include "platform/preview/GlimmerPainter.h"
 #include "platform/preview/TGlimmer.h"
+#include "platform/text/SqlText.h"
 #include "platform/xlsx/WorkbookWriter.h"
 #include "reports/Preview.h"
 #include "shell/WorkbookExport.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-const QString kBasicTitle = QStringLiteral("基本费用统计");
-const QString kAllocationTitle = QStringLiteral("费用分摊明细");
 const QString kWindowCaption = QStringLiteral("基本费用统计表");
 
 struct ReportRequest {
@@ -115,6 +114,9 @@ QString parseArguments(const QStringList &arguments, const QString &programFolde
         return QStringLiteral("--from and --to need dates written yyyy-MM-dd");
     if (request.period.first > request.period.last)
         return QStringLiteral("--from is after --to");
+    if (request.period.first < FirstPeriodDay() || request.period.last > LastPeriodDay())
+        return QStringLiteral("the period must lie between %1 and %2")
+            .arg(FirstPeriodDay().toString(QStringLiteral("yyyy-MM-dd")), LastPeriodDay().toString(QStringLiteral("yyyy-MM-dd")));
     if (request.out.isEmpty())
         return QStringLiteral("--out is missing");
     request.format = QFileInfo(request.out).suffix().toLower();
@@ -137,10 +139,12 @@ QString failureLine(const CountFormulaFailure &failure)
 
 bool writeCsv(const StringTable &table, const QString &path, QString &error)
 {
+    // Written beside and renamed over: a short write or a failed flush leaves no file cut short.
+    const QByteArray bytes = TableToCsv(table);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TableToCsv(table)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         error = file.errorString();
-        return false;
+        return false; // an uncommitted file removes what it wrote
     }
     return true;
 }
@@ -242,12 +246,13 @@ int RunReportCommand(const QStringList &arguments, const QString &programFolder,
     if (!layout.failedDepartments.isEmpty() || fill.databaseFailure || !fill.complete) {
         for (const QString &department : std::as_const(layout.failedDepartments))
             err << "pQuoravel: 读取数据发生错误！" << department << "\n";
-        err << "pQuoravel: 统计中断：读取数据出现错误。\n";
+        err << (fill.amountOverflow ? "pQuoravel: 统计中断：金额过大，无法精确合计。\n"
+                                    : "pQuoravel: 统计中断：读取数据出现错误。\n");
         return ReportUnreadable;
     }
 
     const TableSource grid(table, layout.layout);
-    const QString title = request.allocation ? kAllocationTitle : kBasicTitle;
+    const QString title = CountTableTitle(request.allocation, request.period, request.includeSub);
     QString error;
     const bool written = request.format == QLatin1String("csv")    ? writeCsv(table, request.out, error)
                          : request.format == QLatin1String("xlsx") ? writeXlsx(grid, title, request.out, error)

@@ -53,6 +53,9 @@ const QString kBasicTitle = QStringLiteral("基本费用统计");
 const QString kAllocationTitle = QStringLiteral("费用分摊明细");
 const QString kEmployeeReadError = QStringLiteral("读取数据发生错误！");
 const QString kStoppedOnReadError = QStringLiteral("统计中断：读取数据出现错误。");
+const QString kStoppedOnOverflow = QStringLiteral("统计中断：金额过大，无法精确合计。");
+const QString kPeriodReversed = QStringLiteral("统计期间的开始日期不能晚于结束日期，请重新选择。");
+const QString kCalcOutOfDate = QStringLiteral("统计期间或方式已变更，分摊明细仍是原来的结果，请重新计算");
 const QString kFormulaFailuresCaption = QStringLiteral("公式计算错误");
 const QString kFormulaFailuresLead = QStringLiteral("以下公式计算时发生错误，相应单元格按 0.00 填写：");
 const QString kOutOfDate = QStringLiteral("数据已变更，请重新统计");
@@ -124,7 +127,7 @@ struct CustCountJob {
     StringTable cells;
     CountFillResult fill;
     // The allocation's categories as the basic table's rows take them, for the reconciliation.
-    QVector<CountMoney> categoryTotals;
+    QVector<DecimalSum> categoryTotals;
     bool categoryTotalsRead = false;
 
     void run(QObject *window, const std::function<void(int done, int total)> &showProgress);
@@ -170,7 +173,8 @@ void CustCountJob::run(QObject *window, const std::function<void(int, int)> &sho
         if (allocation && reconcile && fill.complete) {
             try {
                 categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
-                categoryTotalsRead = true;
+                categoryTotalsRead = std::none_of(categoryTotals.begin(), categoryTotals.end(),
+                                                  [](const DecimalSum &total) { return total.overflowed(); });
             } catch (const db::DbError &) {
                 // The reconciliation says it could not be read; the table itself is whole.
             }
@@ -528,6 +532,13 @@ void TfrmCustCount::ReadyGridData(CustCountJob &job)
     m_basic.complete = job.fill.complete;
     if (job.fill.databaseFailure)
         lblStatus1->setText(kStoppedOnReadError);
+    else if (job.fill.amountOverflow)
+        lblStatus1->setText(kStoppedOnOverflow);
+    // The allocation below still shows what was computed for another period or mode.
+    if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet2))
+        && (m_calc.period.first != m_basic.period.first || m_calc.period.last != m_basic.period.last
+            || m_calc.includeSub != m_basic.includeSub))
+        lblStatus2->setText(kCalcOutOfDate);
     if (job.fill.complete) {
         ProgressBar1->setValue(ProgressBar1->maximum());
         m_regEnabled = true;
@@ -546,6 +557,8 @@ void TfrmCustCount::ReadyCalc(CustCountJob &job)
         showReconciliation();
     if (job.fill.databaseFailure)
         lblStatus2->setText(kStoppedOnReadError);
+    else if (job.fill.amountOverflow)
+        lblStatus2->setText(kStoppedOnOverflow);
     if (job.fill.complete) {
         ProgressBar2->setValue(ProgressBar2->maximum());
         m_regEnabled = true;
@@ -763,9 +776,18 @@ QLabel *TfrmCustCount::statusOf(const TStringAlignGrid *table) const
     return table == GridCalc ? lblStatus2 : lblStatus1;
 }
 
+bool TfrmCustCount::periodAccepted()
+{
+    if (dtStart->date() <= dtend->date())
+        return true;
+    Prompts::instance().message(kPeriodReversed);
+    dtStart->setFocus();
+    return false;
+}
+
 void TfrmCustCount::Button1Click()
 {
-    if (m_job)
+    if (m_job || !periodAccepted())
         return;
     PageControl1->setCurrentWidget(TabSheet1);
     ReadyfixCount(Grid);
@@ -773,7 +795,7 @@ void TfrmCustCount::Button1Click()
 
 void TfrmCustCount::cmdRegClick()
 {
-    if (m_job)
+    if (m_job || !periodAccepted())
         return;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
     PageControl1->setCurrentWidget(TabSheet2);
@@ -783,17 +805,17 @@ void TfrmCustCount::cmdRegClick()
 
 void TfrmCustCount::Excel1Click()
 {
-    ExportAlignGrid(kBasicTitle, windowTitle(), *Grid);
+    ExportAlignGrid(CountTableTitle(false, m_basic.period, m_basic.includeSub), windowTitle(), *Grid);
 }
 
 void TfrmCustCount::MenuItem1Click()
 {
-    ExportAlignGrid(kAllocationTitle, windowTitle(), *GridCalc);
+    ExportAlignGrid(CountTableTitle(true, m_calc.period, m_calc.includeSub), windowTitle(), *GridCalc);
 }
 
 void TfrmCustCount::Button6Click()
 {
-    PreviewAlignGrid(kBasicTitle, *Grid);
+    PreviewAlignGrid(CountTableTitle(false, m_basic.period, m_basic.includeSub), *Grid);
 }
 
 void TfrmCustCount::N2Click()
@@ -803,7 +825,7 @@ void TfrmCustCount::N2Click()
 
 void TfrmCustCount::Button5Click()
 {
-    PreviewAlignGrid(kAllocationTitle, *GridCalc);
+    PreviewAlignGrid(CountTableTitle(true, m_calc.period, m_calc.includeSub), *GridCalc);
 }
 
 void TfrmCustCount::N1Click()

@@ -113,6 +113,8 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    // The pickers' period, or false after saying that its first day is after its last.
+    bool periodAccepted();
     // The talking part of the layout: false after the message of a tree that could not be read.
     bool ReadyRowHeader(const CountLayoutResult &result);
     bool ReadyColHeader(const CountLayoutResult &result);
@@ -149,7 +151,7 @@ private:
     Computed m_basic;
     Computed m_calc;
     QWidget *m_lastTablePage = nullptr; // the table page the user looked at last
-    QVector<CountMoney> m_categoryTotals; // of the allocation's rows; empty when unread
+    QVector<DecimalSum> m_categoryTotals; // of the allocation's rows; empty when unread
     bool m_categoryTotalsRead = false;
     int m_calcColumns = 0; // the allocation table's own columns, without the reconciliation
     Reconciliation m_reconciliation;

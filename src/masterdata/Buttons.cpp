@@ -1,5 +1,7 @@
 #include "masterdata/Buttons.h"
 
+#include "platform/text/SqlText.h"
+
 #include <QDateEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -28,5 +30,6 @@ QDateEdit *MakeDatePicker(QWidget *parent, const char *name)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setCalendarPopup(true);
+    picker->setDateRange(FirstPeriodDay(), LastPeriodDay());
     return picker;
 }

@@ -16,15 +16,23 @@
 // 2024, and formulas made of every token kind, valid and broken.
 class RandomCompany {
 public:
+    // Many expenses whose amounts another program computed: whole cents multiplied by a factor
+    // such as 0.9, so most stored values carry binary noise below the cent (1111.1039999999998).
+    struct Computed {
+        int expenses = 0;
+        double factor = 1;
+    };
+
     explicit RandomCompany(unsigned seed) : m_rng(seed) {}
+    RandomCompany(unsigned seed, Computed computed) : m_rng(seed), m_computed(computed) {}
 
     // The statements that fill an empty database.
     QStringList statements()
     {
         QStringList sql;
         m_eighths = chance(15); // amounts in eighths: not whole cents, yet summed exactly
-        m_categories = tree(2 + pick(7));
-        m_departments = tree(2 + pick(6));
+        m_categories = tree(2 + pick(m_computed.expenses > 0 ? 14 : 7));
+        m_departments = tree(2 + pick(m_computed.expenses > 0 ? 12 : 6));
         for (const Node &node : m_categories)
             sql << insert(QStringLiteral("TCustClass (TypeCode, TypeName, ParTypeCode, nLeveal)"),
                           {QuotedStr(node.code), QuotedStr(node.name), QuotedStr(node.parentCode), QString::number(node.level)});
@@ -60,6 +68,18 @@ public:
         for (int i = 0; i < expenses; ++i)
             sql << insert(QStringLiteral("TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total)"),
                           {date(), expenseDepartment(), expenseEmployee(), expenseCategory(), amount()});
+        if (m_computed.expenses > 0) {
+            QStringList rows;
+            for (int i = 0; i < m_computed.expenses; ++i) {
+                rows << u'(' + QStringList{date(), expenseDepartment(), expenseEmployee(), expenseCategory(), amount()}.join(u',') + u')';
+                if (rows.size() == 500 || i + 1 == m_computed.expenses) {
+                    sql << QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total) VALUES ")
+                            + rows.join(u',');
+                    rows.clear();
+                }
+            }
+            sql << QStringLiteral("UPDATE TBillDetail SET Total = Total * ") + QString::number(m_computed.factor, 'g', 17);
+        }
         return sql;
     }
 
@@ -235,6 +255,7 @@ private:
     }
 
     std::mt19937 m_rng;
+    Computed m_computed;
     bool m_eighths = false;
     std::vector<Node> m_categories;
     std::vector<Node> m_departments;

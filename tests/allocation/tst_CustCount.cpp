@@ -44,6 +44,16 @@ namespace {
 const QString kBasicTitle = QStringLiteral("基本费用统计");
 const QString kAllocationTitle = QStringLiteral("费用分摊明细");
 
+// A printed or exported title: the table, its period and, for the basic table, the mode.
+QString fullTitle(const QString &table, const QDate &first, const QDate &last, bool includeSub = false)
+{
+    QString mode;
+    if (table == kBasicTitle)
+        mode = includeSub ? QStringLiteral("，部门包含下级费用") : QStringLiteral("，部门不含下级费用");
+    return table + QStringLiteral("（") + first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
+        + last.toString(QStringLiteral("yyyy-MM-dd")) + mode + QStringLiteral("）");
+}
+
 // The previous month: the window's default period.
 QDate lastMonthEnd()
 {
@@ -168,6 +178,9 @@ private slots:
     void exportUnderTheTableTitle();
     void mainMenuOpensAnMdiChild();
     void chartsShowTheTableOfThePageLeft();
+    void aReversedPeriodIsRefused_data();
+    void aReversedPeriodIsRefused();
+    void anAllocationOfAnotherPeriodIsMarked();
 };
 
 void TestCustCount::cleanup()
@@ -596,7 +609,7 @@ void TestCustCount::printUnderTheTableTitle()
             width0 = preview->Glimmer->colWidth(0);
         });
     QCOMPARE(opened, QStringLiteral("打印预览窗口"));
-    QCOMPARE(caption, title);
+    QCOMPARE(caption, fullTitle(title, form->dtStart->date(), form->dtend->date()));
     QCOMPARE(code, QStringLiteral("00010002")); // row 0 heads the columns
     QCOMPARE(cell, grid->cell(cWang, rOffice));
     QCOMPARE(cell, basic ? QStringLiteral("0.00") : QStringLiteral("200.00"));
@@ -638,15 +651,75 @@ void TestCustCount::exportUnderTheTableTitle()
     QCOMPARE(prompts.messages(), QStringList());
     const QStringList opened = os.targets(QStringLiteral("openDocument"));
     QCOMPARE(opened.size(), 1);
-    QVERIFY2(QFileInfo(opened.first()).fileName().startsWith(title + u' '), qPrintable(opened.first()));
+    const QString shown = fullTitle(title, form->dtStart->date(), form->dtend->date());
+    QVERIFY2(QFileInfo(opened.first()).fileName().startsWith(shown + u' '), qPrintable(opened.first()));
     const SheetReadBack sheet(opened.first());
     QVERIFY(sheet.core.contains(QStringLiteral("<dc:title>基本费用统计表</dc:title>"))); // the window's caption
-    QCOMPARE(sheet.row(1), QStringList{title});
+    QCOMPARE(sheet.row(1), QStringList{shown});
     // Header rows and columns go with the data; the code row and column do not.
     QCOMPARE(sheet.row(3).value(2), QStringLiteral("+ 销售部"));
     const QString wangOffice = title == kBasicTitle ? QStringLiteral("0") : QStringLiteral("200");
     QCOMPARE(sheet.row(rOffice + 2).value(cWang - 1), wangOffice);
     QCOMPARE(sheet.row(rOffice + 2).value(1), QStringLiteral("--办公费"));
+}
+
+void TestCustCount::aReversedPeriodIsRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("basic table") << "Button1";
+    QTest::newRow("allocation") << "cmdReg";
+}
+
+void TestCustCount::aReversedPeriodIsRefused()
+{
+    QFETCH(QString, button);
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QVERIFY(OpenCustCountWindow());
+    TfrmCustCount *form = openedWindow();
+    QVERIFY(settled(form));
+    const QStringList before = rowTexts(form->Grid, rOffice, kFixedCols);
+    form->dtStart->setDate(form->dtend->date().addDays(1));
+    QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(!form->computing());
+    QCOMPARE(prompts.messages(), QStringList{QStringLiteral("统计期间的开始日期不能晚于结束日期，请重新选择。")});
+    QCOMPARE(rowTexts(form->Grid, rOffice, kFixedCols), before); // no table of zeros
+    QVERIFY(!form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->TabSheet2)));
+    // The pickers cannot reach a last day whose next day the statements could not write.
+    QCOMPARE(form->dtend->maximumDate(), QDate(9999, 12, 30));
+}
+
+void TestCustCount::anAllocationOfAnotherPeriodIsMarked()
+{
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QVERIFY(OpenCustCountWindow());
+    TfrmCustCount *form = openedWindow();
+    QVERIFY(settled(form));
+    form->cmdRegClick();
+    QVERIFY(settled(form));
+    QVERIFY(form->lblStatus2->text().isEmpty());
+    const QDate first = form->dtStart->date();
+    const QDate last = form->dtend->date();
+
+    // Another period on the first page: the allocation still holds the old one's figures.
+    form->dtStart->setDate(first.addMonths(-1));
+    form->Button1Click();
+    QVERIFY(settled(form));
+    QVERIFY2(form->lblStatus2->text().contains(QStringLiteral("分摊明细仍是原来的结果")), qPrintable(form->lblStatus2->text()));
+    // Its print still says which period it holds.
+    QString caption;
+    DriveModal<TfrmPreview>([&] { form->Button5->click(); },
+                            [&](TfrmPreview *preview) { caption = preview->Glimmer->pCaption(); });
+    QCOMPARE(caption, fullTitle(kAllocationTitle, first, last));
+
+    // Computed again, the mark goes.
+    form->cmdRegClick();
+    QVERIFY(settled(form));
+    QVERIFY(form->lblStatus2->text().isEmpty());
+    QCOMPARE(prompts.messages(), QStringList());
 }
 
 void TestCustCount::mainMenuOpensAnMdiChild()

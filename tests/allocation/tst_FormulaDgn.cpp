@@ -39,7 +39,7 @@ void fill(DmFixture &fx)
     QVERIFY(AddCategory(fx, "TCustClass", "0001", "管理费用", "", 0));
     QVERIFY(AddCategory(fx, "TCustClass", "00010001", "办公费", "0001", 1));
     QVERIFY(AddCategory(fx, "TCustClass", "0002", "差旅费", "", 0));
-    QVERIFY(fx.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) Values('01','00010001','(1+2)\n/3')"));
+    QVERIFY(fx.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) Values('01','00010001','(1+2)\n/3)')"));
     QVERIFY(fx.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) Values('02','0002','7')"));
 }
 
@@ -100,12 +100,12 @@ void TestFormulaDgn::pairCaption_data()
     QTest::addColumn<QString>("steps"); // "row:N" moves in the list, "node:NAME" clicks the tree
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("click a sub-category") << "node:办公费" << kManagerOffice << "(1+2)\n/3";
+    QTest::newRow("click a sub-category") << "node:办公费" << kManagerOffice << "(1+2)\n/3)";
     QTest::newRow("click the category selected on opening")
         << "node:差旅费" << "公式>> 职位=经理,费用=差旅费\\" << "";
     QTest::newRow("move in the list first") << "row:1" << "公式>> 职位=文员,费用=差旅费\\" << "7";
     QTest::newRow("click, then move") << "node:办公费 row:1" << "公式>> 职位=文员,费用=管理费用\\办公费\\" << "";
-    QTest::newRow("move, then click") << "row:1 node:办公费 row:0" << kManagerOffice << "(1+2)\n/3";
+    QTest::newRow("move, then click") << "row:1 node:办公费 row:0" << kManagerOffice << "(1+2)\n/3)";
     QTest::newRow("top category without formula") << "node:管理费用" << "公式>> 职位=经理,费用=管理费用\\" << "";
 }
 
@@ -195,7 +195,7 @@ void TestFormulaDgn::editorRuns()
                                                           }
                                                       });
     QCOMPARE(title, QStringLiteral("修改公式>> 职位=经理,费用=管理费用\\办公费\\"));
-    QCOMPARE(shown, QStringLiteral("(1+2)\n/3"));
+    QCOMPARE(shown, QStringLiteral("(1+2)\n/3)"));
     QCOMPARE(fx.value("select count(*) from TFormula"), QStringLiteral("2"));
     QCOMPARE(fx.value("select Formula from TFormula where FuncCode='01' and CustTypeCode='00010001'"), stored);
     QCOMPARE(w.memo(), stored);
@@ -217,7 +217,7 @@ void TestFormulaDgn::editorReadFailure()
     QVERIFY(driver.settle());
     QVERIFY(!driver.seen());
     QCOMPARE(prompts.messages(), QStringList{QStringLiteral("读取本地数据发生错误！")});
-    QCOMPARE(w.memo(), QStringLiteral("(1+2)\n/3")); // not refreshed
+    QCOMPARE(w.memo(), QStringLiteral("(1+2)\n/3)")); // not refreshed
 }
 
 void TestFormulaDgn::loadFailures_data()
@@ -329,7 +329,7 @@ void TestFormulaDgn::checkListOpensTheEditorOnAPair()
     QCOMPARE(title, QStringLiteral("公式检查"));
     QCOMPARE(before, (QStringList{"01|经理|00010001|办公费|公式有误", "01|经理|0002|差旅费|没有公式",
                                   "02|文员|0002|差旅费|标签过时"}));
-    QVERIFY2(problem.contains(QStringLiteral("换行")), qPrintable(problem));
+    QVERIFY2(problem.contains(QStringLiteral("算式无法解析")), qPrintable(problem));
     QCOMPARE(editorTitle, QStringLiteral("修改公式>> 职位=经理,费用=差旅费\\"));
     QCOMPARE(fx.value("select Formula from TFormula where FuncCode='01' and CustTypeCode='0002'"),
              QStringLiteral("{SUM_F 01:经理}*3"));

@@ -99,8 +99,8 @@ void TestCellExplanation::reproducesTheCell_data()
                                    << "0.00" << QStringList{} << "公式为空";
     QTest::newRow("unparsable arithmetic") << "02" << QStringLiteral("({SUM_F 02:职员}+1") << "00010002"
                                            << Reason::Failed << "0.00" << QStringList{"2.00"} << "算式无法解析";
-    QTest::newRow("line break") << "02" << QStringLiteral("1+\n2") << "00010002" << Reason::Failed << "0.00"
-                                << QStringList{} << "换行";
+    QTest::newRow("line break") << "02" << QStringLiteral("1+\n2") << "00010002" << Reason::Computed << "3.00"
+                                << QStringList{} << "";
     QTest::newRow("division by a headcount of 0") << "02" << QStringLiteral("1/{SUM_F 09:无}") << "00010002"
                                                   << Reason::Failed << "0.00" << QStringList{"0.00"}
                                                   << "Floating point division by zero";

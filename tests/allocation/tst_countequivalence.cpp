@@ -46,10 +46,11 @@ QString failureLines(const QVector<CountFormulaFailure> &failures)
 
 QString resultText(const CountFillResult &result)
 {
-    return QStringLiteral("complete %1, cancelled %2, database failure %3")
+    return QStringLiteral("complete %1, cancelled %2, database failure %3, overflow %4")
         .arg(result.complete)
         .arg(result.cancelled)
-        .arg(result.databaseFailure);
+        .arg(result.databaseFailure)
+        .arg(result.amountOverflow);
 }
 
 } // namespace
@@ -59,9 +60,46 @@ class TestCountEquivalence : public QObject {
 
 private slots:
     void fastEqualsLiteral();
+    // Thousands of amounts with digits below the cent, deep trees: one table in five used to
+    // differ by a cent when sums below the cent ran in floating point.
+    void fastEqualsLiteralOnComputedAmounts_data();
+    void fastEqualsLiteralOnComputedAmounts();
+
+private:
+    // Fills the database with each company in turn and compares both paths of every table.
+    void compareCompanies(int firstSeed, int lastSeed, RandomCompany::Computed computed, int *fallbackSeeds,
+                          int *indexSeeds);
 };
 
 void TestCountEquivalence::fastEqualsLiteral()
+{
+    int fallbackSeeds = 0; // seeds whose codes send some cells to their statements
+    int indexSeeds = 0;    // seeds whose period is read through the date index
+    compareCompanies(1, kSeeds, RandomCompany::Computed(), &fallbackSeeds, &indexSeeds);
+    if (QTest::currentTestFailed())
+        return;
+    // The generator must reach the fallbacks, not only plain digits, and both ways of reading.
+    QVERIFY2(fallbackSeeds > kSeeds / 10, qPrintable(QString::number(fallbackSeeds)));
+    QVERIFY2(indexSeeds > kSeeds / 10 && indexSeeds < kSeeds - kSeeds / 10, qPrintable(QString::number(indexSeeds)));
+}
+
+void TestCountEquivalence::fastEqualsLiteralOnComputedAmounts_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::newRow("x0.9") << 0.9;
+    QTest::newRow("x1.13") << 1.13;
+    QTest::newRow("x0.95") << 0.95;
+}
+
+void TestCountEquivalence::fastEqualsLiteralOnComputedAmounts()
+{
+    QFETCH(double, factor);
+    const int first = factor < 0.91 ? 1001 : factor > 1 ? 2001 : 3001;
+    compareCompanies(first, first + 11, {3000, factor}, nullptr, nullptr);
+}
+
+void TestCountEquivalence::compareCompanies(int firstSeed, int lastSeed, RandomCompany::Computed computed,
+                                            int *fallbackSeeds, int *indexSeeds)
 {
     RecordingPrompts prompts;
     DbFixture f;
@@ -72,13 +110,11 @@ void TestCountEquivalence::fastEqualsLiteral()
     const QStringList tables = {QStringLiteral("TBillDetail"), QStringLiteral("TFormula"), QStringLiteral("TEmployee"),
                                 QStringLiteral("TFunc"), QStringLiteral("TEmpClass"), QStringLiteral("TCustClass")};
 
-    int fallbackSeeds = 0; // seeds whose codes send some cells to their statements
-    int indexSeeds = 0;    // seeds whose period is read through the date index
-    for (int seed = 1; seed <= kSeeds; ++seed) {
+    for (int seed = firstSeed; seed <= lastSeed; ++seed) {
         connection.beginTrans();
         for (const QString &table : tables)
             QVERIFY(f.exec(QStringLiteral("DELETE FROM ") + table));
-        for (const QString &sql : RandomCompany(unsigned(seed)).statements())
+        for (const QString &sql : RandomCompany(unsigned(seed), computed).statements())
             QVERIFY2(f.exec(sql), qPrintable(QStringLiteral("seed %1").arg(seed)));
         connection.commitTrans();
 
@@ -88,8 +124,10 @@ void TestCountEquivalence::fastEqualsLiteral()
         bool odd = false;
         for (const CountHeader &h : layout.layout.rows + layout.layout.columns)
             odd = odd || !QRegularExpression(QStringLiteral("^[0-9']*$")).match(h.code).hasMatch();
-        fallbackSeeds += odd;
-        indexSeeds += !db::PeriodReadsWholeTable(connection, kMarch2024.first, kMarch2024.last);
+        if (fallbackSeeds)
+            *fallbackSeeds += odd;
+        if (indexSeeds)
+            *indexSeeds += !db::PeriodReadsWholeTable(connection, kMarch2024.first, kMarch2024.last);
 
         for (const bool includeSub : {false, true}) {
             StringTable fast = layoutTable;
@@ -119,9 +157,6 @@ void TestCountEquivalence::fastEqualsLiteral()
                  qPrintable(where + QStringLiteral("failures differ:\n") + failureLines(fastResult.formulaFailures)
                             + QStringLiteral("\n--- literal:\n") + failureLines(literalResult.formulaFailures)));
     }
-    // The generator must reach the fallbacks, not only plain digits, and both ways of reading.
-    QVERIFY2(fallbackSeeds > kSeeds / 10, qPrintable(QString::number(fallbackSeeds)));
-    QVERIFY2(indexSeeds > kSeeds / 10 && indexSeeds < kSeeds - kSeeds / 10, qPrintable(QString::number(indexSeeds)));
     QVERIFY(prompts.shown.isEmpty());
 }
 

@@ -215,7 +215,7 @@ void TestCountTables::allocationCells_data()
         {"same position, same value", "--陈静", "00010001", "40.00"},
         {"every token kind", "+ 王建国", "0001", "152.00"},
         {"a formula without tokens", "+ 王建国", "000100010001", "25.00"},
-        {"a formula over two lines does not parse", "+ 王建国", "0002", "0.00"},
+        {"a formula over two lines computes", "+ 王建国", "0002", "4.00"},
         {"division by a headcount of zero", "--艾伦", "0002", "0.00"},
         {"an empty formula", "--艾伦", "00010002", "0.00"},
         {"no formula for the position and category", "+ 王建国", "00010002", "0.00"},
@@ -267,7 +267,7 @@ void TestCountTables::allocationFailuresOncePerFormula()
         return QStringLiteral("计算表达式：") + formula + QStringLiteral(" 发生错误！\r错误原因：") + reason;
     };
     // In the order the cells meet them, column by column; the division by zero of position 02
-    // is met in three columns and listed once.
+    // is met in three columns and listed once. The formula over two lines computes.
     const QList<QStringList> expected = {
         {QStringLiteral("02"), QStringLiteral("职员"), QStringLiteral("0002"), QStringLiteral("差旅费"),
          failure(kDivisionFormula, QStringLiteral("Floating point division by zero"))},
@@ -275,9 +275,6 @@ void TestCountTables::allocationFailuresOncePerFormula()
          failure(QStringLiteral("2*{SUM_D 0001:总经办"), QStringLiteral("公式中的“{”缺少对应的“}”"))},
         {QStringLiteral("02"), QStringLiteral("职员"), QStringLiteral("000100010001"), QStringLiteral("打印"),
          failure(QStringLiteral("1+{TOTAL 1}"), QStringLiteral("公式中有无法识别的“{”"))},
-        {QStringLiteral("01"), QStringLiteral("经理"), QStringLiteral("0002"), QStringLiteral("差旅费"),
-         QStringLiteral("Error in formula.\r")
-             + failure(QStringLiteral("{SUM_F 01:经理}\r\n*2"), QStringLiteral("Error in formula."))},
     };
     QList<QStringList> got;
     for (const CountFormulaFailure &f : result.formulaFailures)
@@ -347,6 +344,9 @@ void TestCountTables::databaseFailureStops_data()
             << int(path) << true << QStringLiteral("DROP TABLE TFormula");
         QTest::addRow("%s allocation without employees", qPrintable(pathName(path)))
             << int(path) << true << QStringLiteral("ALTER TABLE TEmployee RENAME TO TStaff");
+        // Its money tokens would otherwise read 0 and the table look complete.
+        QTest::addRow("%s allocation whose money tokens cannot be read", qPrintable(pathName(path)))
+            << int(path) << true << QStringLiteral("ALTER TABLE TBillDetail RENAME TO TOldBills");
     }
 }
 

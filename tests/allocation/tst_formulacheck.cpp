@@ -67,8 +67,8 @@ void TestFormulaCheck::checksOneFormula_data()
                                             << QStringList{"算式无法解析（"} << "Error in formula.";
     QTest::newRow("sign after an operator") << QStringLiteral("2*-{SUM_F 02:职员}") << true
                                             << QStringList{"算式无法解析（"} << "Error in formula.";
-    QTest::newRow("line break") << QStringLiteral("{SUM_F 02:职员}+\n1") << true << QStringList{"换行"}
-                                << "Error in formula.";
+    QTest::newRow("line break and tab are spaces") << QStringLiteral("{SUM_F 02:职员}+\r\n\t1") << false
+                                                   << QStringList{} << "3.00";
     QTest::newRow("full-width parenthesis") << QStringLiteral("（1+2）") << true
                                             << QStringList{"无法识别的字符“（”"} << "Error in formula.";
     QTest::newRow("name that is no function") << QStringLiteral("rate*2") << true << QStringList{"未知的名称“rate”"}

@@ -5,6 +5,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 
+#include "platform/text/DecimalSum.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -132,7 +134,7 @@ void TestFormulaExpansion::tokenValues_data()
                                     << QStringLiteral("Select Sum(Total) from TBillDetail Where DepartCode='0002' And "
                                                       "CustCode='0002' And OcrDate>=#2024-03-01# And "
                                                       "OcrDate<#2024-04-01#");
-    QTest::newRow("codes with a quote") << QStringLiteral("{COUNT 00'3:x\\ 0'2:y\\") << 42.625
+    QTest::newRow("codes with a quote") << QStringLiteral("{COUNT 00'3:x\\ 0'2:y\\") << 42.63 // 42.125 + 0.5, rounded once to the cent
                                         << QStringLiteral("Select Sum(Total) from TBillDetail Where "
                                                           "DepartCode='00''3' And CustCode='0''2' And "
                                                           "OcrDate>=#2024-03-01# And OcrDate<#2024-04-01#");
@@ -187,9 +189,11 @@ void TestFormulaExpansion::tokenValues()
         return;
     }
     QCOMPARE(statements, QStringList{sql});
-    // The statement as it reads gives the same figure.
+    // The statement as it reads gives the same figure, once rounded to the cent.
     const QString viaText = valueOfText(sql);
-    QCOMPARE(viaText.isEmpty() ? 0.0 : viaText.toDouble(), value);
+    DecimalSum viaSql;
+    viaSql.add(viaText.isEmpty() ? 0.0 : viaText.toDouble());
+    QCOMPARE(viaSql.value(), value);
 }
 
 void TestFormulaExpansion::periodIsReadForEveryQuery()
@@ -208,9 +212,19 @@ void TestFormulaExpansion::failingTokenQueriesGiveZero()
     QVERIFY(m_fixture->exec(QStringLiteral("DROP TABLE TBillDetail")));
     QCOMPARE(double(m_expander->GetValue0(QStringLiteral("{COUNT 0001:a 0002:b"))), 0.0);
     QCOMPARE(double(m_expander->GetValue1(QStringLiteral("{COUNTEMP 00010001:a 0002:b"))), 0.0);
+    // A formula is no result then: 0*0.5+100 would read as a figure.
+    FormulaExpander::Result money = m_expander->ExpandFormula(QStringLiteral("{COUNT 0001:a 0002:b}*0.5+100"));
+    QVERIFY(money.databaseFailure);
+    QVERIFY(!money.ok());
+    QVERIFY2(money.failure.contains(QStringLiteral("读取数据出现错误")), qPrintable(money.failure));
+    QCOMPARE(m_expander->CalcCell(QStringLiteral("00010001"), QStringLiteral("0002")).outcome,
+             FormulaExpander::CellOutcome::DatabaseFailure);
     QVERIFY(m_fixture->exec(QStringLiteral("ALTER TABLE TEmployee RENAME TO TStaff")));
     QCOMPARE(m_expander->GetValue2(QStringLiteral("{SUM_D 0001:a")), 0);
     QCOMPARE(m_expander->GetValue3(QStringLiteral("{SUM_F 01:a")), 0);
+    QVERIFY(m_expander->ExpandFormula(QStringLiteral("{SUM_F 01:a}+1")).databaseFailure);
+    // A formula without tokens still computes.
+    QVERIFY(m_expander->ExpandFormula(QStringLiteral("1+1")).ok());
     QVERIFY(prompts.shown.isEmpty());
 }
 
@@ -244,9 +258,8 @@ void TestFormulaExpansion::expandsFormulas_data()
                                                    << QStringLiteral("0.00/0.00") << 0.0
                                                    << QStringLiteral("Invalid floating point operation")
                                                    << QStringList();
-    QTest::newRow("formula over several lines") << kSumD0001 + QStringLiteral("\r\n/3")
-                                                << QStringLiteral("3.00\r\n/3") << 0.0 << kFormulaError
-                                                << QStringList{kFormulaError};
+    QTest::newRow("formula over several lines") << kSumD0001 + QStringLiteral("\r\n/\t3")
+                                                << QStringLiteral("3.00  / 3") << 1.0 << QString() << QStringList();
     QTest::newRow("unknown keyword") << QStringLiteral("1+{TOTAL 0001}") << QStringLiteral("1+{TOTAL 0001}") << 0.0
                                      << QStringLiteral("公式中有无法识别的“{”") << QStringList();
     QTest::newRow("token without closing brace") << QStringLiteral("2*{SUM_D 0001:总部")

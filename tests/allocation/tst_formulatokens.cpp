@@ -124,8 +124,8 @@ void TestFormulaTokens::expands_data()
         << QStringList{QStringLiteral("SUM_F {SUM_F r1:x"), QStringLiteral("SUM_F {SUM_F r2:x"),
                        QStringLiteral("SUM_F {SUM_F r3:x"), QStringLiteral("SUM_F {SUM_F r4:x")}
         << false;
-    QTest::newRow("line breaks are kept") << QStringLiteral("{SUM_D 0001:总部}\r\n/3")
-                                          << QStringLiteral("3.00\r\n/3")
+    QTest::newRow("line breaks and tabs separate as spaces") << QStringLiteral("{SUM_D 0001:总部}\r\n/\t3\n")
+                                          << QStringLiteral("3.00  / 3 ")
                                           << QStringList{QStringLiteral("SUM_D ") + sumD} << false;
     QTest::newRow("stray closing brace stays") << QStringLiteral("}{SUM_D 0001:总部}}")
                                                << QStringLiteral("}3.00}")

@@ -1,6 +1,7 @@
 // The report command: the tables of the statistics window written without a window, as CSV,
 // workbook or PDF, with exit codes a script can rely on.
 #include "DbFixture.h"
+#include "FileSizeLimit.h"
 #include "SheetReadBack.h"
 #include "TempProgramFolder.h"
 
@@ -9,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/grid/StringTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -258,6 +260,88 @@ private slots:
         QVERIFY(readAll(out).contains(",0.00,0.00\r\n"));
     }
 
+    // A money token that cannot be read is no 0: the allocation stops, and nothing is written.
+    void unreadableTokensExitWithOne()
+    {
+        DbFixture fix;
+        QVERIFY(fix.exec("Insert into TEmpClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','行政部','',0)"));
+        QVERIFY(fix.exec("Insert into TCustClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','办公费','',0)"));
+        QVERIFY(fix.exec("Insert into TFunc (FuncCode,FuncName) Values('01','文员')"));
+        QVERIFY(fix.exec("Insert into TEmployee (Code,UserName,ZZStu,TypeCode,FuncCode) Values('00010001','张三',1,'0001','01')"));
+        QVERIFY(fix.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) "
+                         "Values('01','0001','{COUNT 0001:行政部 0001:办公费}*0.5+100')"));
+        QVERIFY(fix.exec("Alter table TBillDetail rename to TOldBills"));
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("t.csv"));
+        const Run run = report({QStringLiteral("--report"), QStringLiteral("allocation"), QStringLiteral("--from"),
+                                QStringLiteral("2026-01-01"), QStringLiteral("--to"), QStringLiteral("2026-01-31"),
+                                QStringLiteral("--db"), fix.folder.databasePath(), QStringLiteral("--out"), out});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("统计中断：读取数据出现错误。")), qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A disk that fills up while the file is written: exit code 1, and no file cut short is
+    // left where a complete one was (an earlier file stays as it was).
+    void shortWritesExitWithOne_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("earlierFile");
+        for (const char *suffix : {"csv", "xlsx", "pdf"}) {
+            QTest::addRow("%s, new file", suffix) << QString::fromLatin1(suffix) << false;
+            QTest::addRow("%s, over an earlier file", suffix) << QString::fromLatin1(suffix) << true;
+        }
+    }
+    void shortWritesExitWithOne()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, earlierFile);
+        TempProgramFolder folder(TempProgramFolder::WithDemoData);
+        const QString out = folder.filePath(QStringLiteral("t.") + suffix);
+        if (earlierFile) {
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        Run run;
+        {
+            FileSizeLimit limit(600);
+            if (!limit.active())
+                QSKIP("file size limits are not available here");
+            run = report({QStringLiteral("--report"), QStringLiteral("basic"), QStringLiteral("--from"),
+                          QStringLiteral("2000-01-01"), QStringLiteral("--to"), QStringLiteral("2099-12-31"),
+                          QStringLiteral("--out"), out},
+                         folder.path());
+        }
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("导出文件失败")), qPrintable(run.err));
+        if (earlierFile)
+            QCOMPARE(readAll(out), QByteArray("earlier"));
+        else
+            QVERIFY(!QFile::exists(out));
+        // Nothing half-written is left beside it either.
+        const QStringList left = QDir(folder.path()).entryList({QStringLiteral("t*")}, QDir::Files);
+        QCOMPARE(left, earlierFile ? QStringList{QStringLiteral("t.") + suffix} : QStringList{});
+    }
+
+    void periodsTheStatementsCannotExpressAreRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("last day of the calendar") << "2026-01-01" << "9999-12-31";
+        QTest::newRow("first day after the last") << "2026-02-01" << "2026-01-31";
+        QTest::newRow("before year 1000") << "0999-12-31" << "2026-01-31";
+    }
+    void periodsTheStatementsCannotExpressAreRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const Run run = report({QStringLiteral("--report"), QStringLiteral("basic"), QStringLiteral("--from"), from,
+                                QStringLiteral("--to"), to, QStringLiteral("--out"), QStringLiteral("x.csv")});
+        QCOMPARE(run.code, 2);
+        QVERIFY(!QFile::exists(QStringLiteral("x.csv")));
+    }
+
     void workbookAndPdf()
     {
         TempProgramFolder folder(TempProgramFolder::WithDemoData);
@@ -269,7 +353,7 @@ private slots:
         QCOMPARE(report(QStringList{"--report", "basic", "--out", pdf} + period, folder.path()).code, 0);
         if (SheetReadBack::unzipAvailable()) {
             const SheetReadBack sheet(xlsx);
-            QCOMPARE(sheet.text(QStringLiteral("A1")), QStringLiteral("费用分摊明细"));
+            QCOMPARE(sheet.text(QStringLiteral("A1")), QStringLiteral("费用分摊明细（2000-01-01 至 2099-12-31）"));
         }
         QVERIFY(readAll(pdf).startsWith("%PDF"));
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
@@ -279,7 +363,8 @@ private slots:
             // Qt's PDF writer maps some ideographs to their look-alike radicals in the text layer
             // (用 as ⽤); compatibility normalisation maps them back.
             const QString shown = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-            QVERIFY2(shown.contains(QStringLiteral("基本费用统计")), qPrintable(shown.left(300)));
+            // The title with its period; the full-width brackets come back as ASCII ones.
+            QVERIFY2(shown.contains(QStringLiteral("基本费用统计(2000-01-01 至 2099-12-31,")), qPrintable(shown.left(300)));
         }
     }
 

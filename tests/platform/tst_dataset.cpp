@@ -579,41 +579,46 @@ void TestDataSet::columnSumsFollowEveryWrite()
     for (int i = 0; i < 40; ++i)
         m_connection->execute(QStringLiteral("Insert into TBillDetail (Total, Desp) Values(%1, '%2')").arg(i * 1.25).arg(i));
     m_connection->execute(QStringLiteral("Insert into TBillDetail (Total, Desp) Values(NULL, 'not a number')"));
+    // Amounts another program computed: digits below the cent, with binary noise.
+    m_connection->execute(QStringLiteral("Update TBillDetail Set Total = Total * 0.9 Where ID % 3 = 0"));
     m_connection->commitTrans();
     DataSet ds(m_connection.get());
     ds.setCommandText(QStringLiteral("Select * from TBillDetail order by ID"));
     ds.open();
     const int total = ds.fieldIndex(QStringLiteral("Total"));
     const int desp = ds.fieldIndex(QStringLiteral("Desp"));
+    // Added afresh, in another order than the writes came.
     const auto recount = [&](int column) {
-        long double s = 0;
-        for (int r = 0; r < ds.recordCount(); ++r) {
+        DecimalSum s;
+        for (int r = ds.recordCount() - 1; r >= 0; --r) {
             bool ok = false;
             const double x = ds.value(r, column).toString().toDouble(&ok);
-            s += ok ? x : 0;
+            if (ok)
+                s.add(x);
         }
-        return double(s);
+        return s.exactText();
     };
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
-    QCOMPARE(double(ds.columnSum(desp)), recount(desp)); // texts that read as numbers count
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
+    QCOMPARE(ds.columnSum(desp).exactText(), recount(desp)); // texts that read as numbers count
+    QCOMPARE(ds.columnSum(total).text(), QStringLiteral("942.50")); // 975, less a tenth of the 325 scaled
 
     ds.setRecNo(3);
     ds.edit();
     ds.fieldByName(QStringLiteral("Total")).setAsFloat(1000.5);
     ds.fieldByName(QStringLiteral("Desp")).setAsString(QStringLiteral("x"));
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
-    QCOMPARE(double(ds.columnSum(desp)), recount(desp));
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
+    QCOMPARE(ds.columnSum(desp).exactText(), recount(desp));
     ds.cancel();
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
     ds.setRecNo(5);
     ds.deleteRecord();
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
     ds.append();
     ds.fieldByName(QStringLiteral("Total")).setAsString(QStringLiteral("12.75"));
     ds.post(); // read back from the table: REAL 12.75
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
     ds.sort(QStringLiteral("Total"), Qt::DescendingOrder);
-    QCOMPARE(double(ds.columnSum(total)), recount(total));
+    QCOMPARE(ds.columnSum(total).exactText(), recount(total));
     QCOMPARE(ds.value(0, total).toDouble(), 48.75);
 }
 

@@ -296,10 +296,10 @@ QVariant DataSet::value(int row, int column) const
     return m_rows.value(row, column);
 }
 
-long double DataSet::columnSum(int column) const
+DecimalSum DataSet::columnSum(int column) const
 {
     if (column < 0 || column >= m_rows.columnCount())
-        return 0;
+        return DecimalSum();
     return m_rows.sum(column);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/DecimalSum.h"
+
 #include "platform/db/RowStore.h"
 
 #include <QDateTime>
@@ -86,8 +88,8 @@ public:
     // Raw access for views over the rows.
     QVariant value(int row, int column) const;
     const RowStore &rows() const { return m_rows; }
-    // The sum of a column's numbers over all rows, kept up to date by every write.
-    long double columnSum(int column) const;
+    // The exact sum of a column's numbers over all rows, kept up to date by every write.
+    DecimalSum columnSum(int column) const;
 
     // While disabled, moving through or changing the rows tells no attached view; enabling
     // again brings the views up to date at once. Calls nest. Every routine that walks a

@@ -299,45 +299,45 @@ void RowStore::permute(const std::vector<int> &order)
     }
 }
 
-double RowStore::numberOf(const Column &column, const Cell &cell) const
+bool RowStore::numberOf(const Column &column, const Cell &cell, double &number) const
 {
-    if (cell.isNumber())
-        return cell.number();
+    bool ok = false;
+    if (cell.isNumber()) {
+        number = cell.number();
+        return true;
+    }
     switch (cell.kind) {
-    case CellKind::Text: {
-        bool ok = false;
-        const double x = column.texts.at(cell.index).trimmed().toDouble(&ok);
-        return ok ? x : 0.0;
-    }
-    case CellKind::Other: {
-        bool ok = false;
-        const double x = column.others.at(cell.index).toString().trimmed().toDouble(&ok);
-        return ok ? x : 0.0;
-    }
+    case CellKind::Text:
+        number = column.texts.at(cell.index).trimmed().toDouble(&ok);
+        return ok;
+    case CellKind::Other:
+        number = column.others.at(cell.index).toString().trimmed().toDouble(&ok);
+        return ok;
     default:
-        return 0.0;
+        return false;
     }
 }
 
 void RowStore::beforeWrite(Column &column, const Cell &old)
 {
-    if (column.sumValid)
-        column.sum -= numberOf(column, old);
+    if (double number = 0; column.sumValid && numberOf(column, old, number))
+        column.sum.subtract(number);
 }
 
 void RowStore::afterWrite(Column &column, const Cell &now)
 {
-    if (column.sumValid)
-        column.sum += numberOf(column, now);
+    if (double number = 0; column.sumValid && numberOf(column, now, number))
+        column.sum.add(number);
 }
 
-long double RowStore::sum(int column) const
+DecimalSum RowStore::sum(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.sumValid) {
-        long double total = 0;
+        DecimalSum total;
         for (const Cell &cell : c.cells)
-            total += numberOf(c, cell);
+            if (double number = 0; numberOf(c, cell, number))
+                total.add(number);
         c.sum = total;
         c.sumValid = true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/DecimalSum.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -62,9 +64,9 @@ public:
     void setRow(int row, const std::vector<Cell> &cells);
     void permute(const std::vector<int> &order); // new row i = old row order[i]
 
-    // The sum of a column's numbers (texts that read as numbers count, others do not), kept up
-    // to date by every write once it has been asked for.
-    long double sum(int column) const;
+    // The exact sum of a column's numbers (texts that read as numbers count, others do not),
+    // kept up to date by every write once it has been asked for.
+    DecimalSum sum(int column) const;
 
 private:
     struct TextHash {
@@ -79,11 +81,12 @@ private:
         std::unordered_map<std::string, qint64, TextHash, std::equal_to<>> seen;
         bool pooling = true;
         mutable bool sumValid = false;
-        mutable long double sum = 0;
+        mutable DecimalSum sum;
     };
 
     Cell textCell(Column &column, const QString &text);
-    double numberOf(const Column &column, const Cell &cell) const;
+    // False for a cell that adds nothing to a sum.
+    bool numberOf(const Column &column, const Cell &cell, double &number) const;
     void beforeWrite(Column &column, const Cell &old);
     void afterWrite(Column &column, const Cell &now);
 

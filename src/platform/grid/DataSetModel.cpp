@@ -207,7 +207,7 @@ void DataSetModel::updateFooters()
         case FooterValueType::Sum: {
             // The dataset keeps its column sums up to date with every write.
             const int field = m_fieldIndex.at(i);
-            const long double sum = m_dataSet && field >= 0 ? m_dataSet->columnSum(field) : 0.0L;
+            const DecimalSum sum = m_dataSet && field >= 0 ? m_dataSet->columnSum(field) : DecimalSum();
             footers << FormatNumber(sum, c.footerFormat.isEmpty() ? QStringLiteral("0.##############") : c.footerFormat);
             any = true;
             break;

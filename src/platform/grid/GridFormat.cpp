@@ -111,20 +111,18 @@ QString FormatNumber(double value, const QString &pattern)
 {
     if (!std::isfinite(value))
         return FormatAmount(value);
-    return apply(QString::number(value, 'g', QLocale::FloatingPointShortest), parse(pattern));
-}
-
-QString FormatNumber(long double value, const QString &pattern)
-{
-    if (!std::isfinite(value))
-        return FormatAmount(value);
-    // A sum of doubles is good to 15 significant digits; reading it at that precision drops
-    // the binary noise of its terms, so 0.1 + 0.2 + 2.675 shows as 2.98. to_chars writes "."
-    // whatever the process locale says.
+    // to_chars writes "." whatever the process locale says.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
     *result.ptr = '\0';
     return apply(QString::fromLatin1(buffer), parse(pattern));
+}
+
+QString FormatNumber(const DecimalSum &sum, const QString &pattern)
+{
+    if (sum.overflowed())
+        return QStringLiteral("金额过大");
+    return apply(sum.exactText(), parse(pattern));
 }
 
 bool NumberOfValue(const QVariant &value, double &number)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/DecimalSum.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -16,9 +18,10 @@ struct Cell;
 // True when `pattern` formats numbers (it holds a 0 or a # digit place).
 bool IsNumberFormat(const QString &pattern);
 
+// A single value is read as the decimal of its 15 significant digits.
 QString FormatNumber(double value, const QString &pattern);
-// For sums: read at 15 significant digits, the precision of the doubles summed.
-QString FormatNumber(long double value, const QString &pattern);
+// A footer's sum, from its exact decimal value; "金额过大" when it could not be added exactly.
+QString FormatNumber(const DecimalSum &sum, const QString &pattern);
 
 // The number a stored value holds: a number, or a text that reads as one; false otherwise.
 bool NumberOfValue(const QVariant &value, double &number);

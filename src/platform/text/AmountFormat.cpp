@@ -83,7 +83,7 @@ QString FormatAmount(double value)
     if (!std::isfinite(value))
         return nonFinite(value);
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
     *result.ptr = '\0';
     return roundScientific(buffer, 2);
 }

@@ -6,8 +6,9 @@
 // zero on the decimal value (2.675 gives 2.68, -0.125 gives -0.13). A value that rounds to
 // zero is "0.00" without a sign.
 //
-// A double is read as its shortest decimal text; a long double (the evaluator's results) as
-// its first 18 significant digits, which absorbs the noise in its last bits.
+// A double (a stored amount) is read as the decimal it displays with 15 significant digits,
+// as every sum takes it; a long double (the evaluator's results) as its first 18 significant
+// digits, which absorbs the noise in its last bits.
 QString FormatAmount(double value);
 QString FormatAmount(long double value);
 
