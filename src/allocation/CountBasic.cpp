@@ -265,6 +265,24 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
             custIds.push_back(totals.custCodes().find(code));
     }
 
+    // The cells' texts are rounded; when some amount was not whole cents, sums of cells (the
+    // charts') need their exact values too.
+    CountExactCells &exactCells = result.exact;
+    if (totals.anyInexact()) {
+        const std::uint64_t bound = totals.byDepartment().bound() + totals.byDepartmentAlone().bound()
+            + totals.byEmployee().bound();
+        if (bound <= DecimalSum::kMaxCents / 8) {
+            exactCells.columns = int(columns.size());
+            exactCells.parts.resize(size_t(rows.size()) * size_t(columns.size()));
+            exactCells.bound = bound * 8; // cells added and taken from one another a few times over
+        }
+    }
+    const auto cellText = [&](int c, int r, const DecimalSum &sum) {
+        if (!exactCells.parts.empty())
+            exactCells.parts[size_t(r) * size_t(exactCells.columns) + size_t(c)] = sum.parts();
+        return textOf(sum);
+    };
+
     for (int c = 0; c < columns.size(); ++c) {
         if (run.cancelled()) {
             result.cancelled = true;
@@ -277,9 +295,9 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
         for (int r = 0; r < rows.size(); ++r) {
             QString text;
             if (exact) {
-                text = textOf(exact->cell(custIds[size_t(r)], column, code));
+                text = cellText(c, r, exact->cell(custIds[size_t(r)], column, code));
             } else if (plainColumn && rowRanges[size_t(r)]) {
-                text = textOf(subtreeCell(*rowRanges[size_t(r)], column, range));
+                text = cellText(c, r, subtreeCell(*rowRanges[size_t(r)], column, range));
             } else {
                 try {
                     const DecimalSum sum = SumAmounts(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
@@ -287,7 +305,7 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
                         result.amountOverflow = true;
                         return result;
                     }
-                    text = textOf(sum);
+                    text = cellText(c, r, sum);
                 } catch (const db::DbError &) {
                     result.databaseFailure = true;
                     return result;

@@ -124,7 +124,7 @@ QVector<bool> countedColumns(const CountLayout &layout, const Axis &axis, CountT
 } // namespace
 
 CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &layout, CountTableKind kind,
-                                   ChartDepth depth)
+                                   ChartDepth depth, const CountExactCells *exact)
 {
     const Axis columns = readAxis(layout.columns, depth, [](const CountHeader &h) { return !h.employee; });
     const Axis rows = readAxis(layout.rows, depth, [](const CountHeader &) { return true; });
@@ -132,27 +132,49 @@ CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &
     CustCountChartData data;
     data.departments = columns.groups;
     data.categories = rows.groups;
-    data.cents.fill(QVector<qint64>(rows.groups.size(), 0), columns.groups.size());
+    data.parts.fill(QVector<DecimalSum::Parts>(rows.groups.size()), columns.groups.size());
+    const bool exactCells = exact && !exact->parts.empty() && exact->columns == layout.columns.size()
+        && exact->parts.size() == size_t(layout.rows.size()) * size_t(exact->columns);
+    // Without exact values the cells' cents are exact; their magnitudes bound every sum.
+    std::uint64_t bound = exactCells ? exact->bound : 0;
     const auto cell = [&](int column, int row) {
-        return CellCents(table.cell(layout.fixedColumns + column, layout.fixedRows + row));
+        if (exactCells)
+            return exact->parts[size_t(row) * size_t(exact->columns) + size_t(column)];
+        const qint64 cents = CellCents(table.cell(layout.fixedColumns + column, layout.fixedRows + row));
+        return DecimalSum::Parts{std::uint64_t(cents), 0};
     };
+    if (!exactCells)
+        for (int j = 0; j < layout.columns.size(); ++j)
+            for (int i = 0; i < layout.rows.size(); ++i)
+                bound += std::uint64_t(std::llabs(CellCents(table.cell(layout.fixedColumns + j, layout.fixedRows + i))));
 
     if (kind == CountTableKind::BasicWithSub) {
         for (int d = 0; d < columns.groups.size(); ++d)
             for (int c = 0; c < rows.groups.size(); ++c)
                 for (const auto &[column, columnSign] : columns.terms[d])
-                    for (const auto &[row, rowSign] : rows.terms[c])
-                        data.cents[d][c] += columnSign * rowSign * cell(column, row);
+                    for (const auto &[row, rowSign] : rows.terms[c]) {
+                        if (columnSign * rowSign > 0)
+                            data.parts[d][c] += cell(column, row);
+                        else
+                            data.parts[d][c] -= cell(column, row);
+                    }
+        if (!exactCells)
+            bound *= 4; // a group adds and takes away cells
     } else {
         const QVector<bool> counted = countedColumns(layout, columns, kind);
         for (int j = 0; j < counted.size(); ++j) {
             if (!counted[j])
                 continue;
-            QVector<qint64> &bar = data.cents[columns.group[j]];
+            QVector<DecimalSum::Parts> &bar = data.parts[columns.group[j]];
             for (int i = 0; i < layout.rows.size(); ++i)
                 bar[rows.group[i]] += cell(j, i);
         }
     }
+    data.bound = bound;
+    data.cents.fill(QVector<qint64>(rows.groups.size(), 0), columns.groups.size());
+    for (int d = 0; d < columns.groups.size(); ++d)
+        for (int c = 0; c < rows.groups.size(); ++c)
+            data.cents[d][c] = DecimalSum::fromParts(data.parts[d][c], bound).cents();
 
     // A group of what a node holds itself is shown only when it holds something.
     QVector<int> keepDepartments, keepCategories;
@@ -168,40 +190,48 @@ CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &
             keepCategories.append(c);
     }
     CustCountChartData kept;
+    kept.bound = data.bound;
     for (const int d : keepDepartments) {
         kept.departments.append(data.departments[d]);
         QVector<qint64> bar;
-        for (const int c : keepCategories)
+        QVector<DecimalSum::Parts> barParts;
+        for (const int c : keepCategories) {
             bar.append(data.cents[d][c]);
+            barParts.append(data.parts[d][c]);
+        }
         kept.cents.append(bar);
+        kept.parts.append(barParts);
     }
     for (const int c : keepCategories)
         kept.categories.append(data.categories[c]);
     return kept;
 }
 
+// Sums of groups are taken from their exact values and rounded once, as a cell is.
 qint64 CustCountChartData::barCents(int department) const
 {
-    qint64 sum = 0;
-    for (const qint64 value : cents.value(department))
+    DecimalSum::Parts sum;
+    for (const DecimalSum::Parts &value : parts.value(department))
         sum += value;
-    return sum;
+    return DecimalSum::fromParts(sum, bound).cents();
 }
 
 qint64 CustCountChartData::sliceCents(int category) const
 {
-    qint64 sum = 0;
-    for (const QVector<qint64> &bar : cents)
-        sum += bar.value(category);
-    return sum;
+    DecimalSum::Parts sum;
+    for (const QVector<DecimalSum::Parts> &bar : parts)
+        if (category >= 0 && category < bar.size())
+            sum += bar[category];
+    return DecimalSum::fromParts(sum, bound).cents();
 }
 
 qint64 CustCountChartData::totalCents() const
 {
-    qint64 sum = 0;
-    for (int d = 0; d < cents.size(); ++d)
-        sum += barCents(d);
-    return sum;
+    DecimalSum::Parts sum;
+    for (const QVector<DecimalSum::Parts> &bar : parts)
+        for (const DecimalSum::Parts &value : bar)
+            sum += value;
+    return DecimalSum::fromParts(sum, bound).cents();
 }
 
 QString BarToolTip(const CustCountChartData &data, int department, int category)

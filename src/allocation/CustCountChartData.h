@@ -8,7 +8,8 @@
 
 // The figures of the statistics charts, read from a computed cross table (never from the
 // database): one bar per department group, one stack per category group, and the pie of the
-// category groups over all departments. Amounts are whole cents, so the sums are exact.
+// category groups over all departments. The cells are added exactly (from their exact values
+// when the table kept them) and every figure is rounded once.
 
 enum class CountTableKind {
     Basic,        // each cell: exactly that category, booked exactly there
@@ -30,7 +31,9 @@ struct ChartGroup {
 struct CustCountChartData {
     QVector<ChartGroup> departments; // the bars, in table order
     QVector<ChartGroup> categories;  // the stacks and the slices, in table order
-    QVector<QVector<qint64>> cents;  // [department][category]
+    QVector<QVector<qint64>> cents;  // [department][category], each rounded once
+    QVector<QVector<DecimalSum::Parts>> parts; // the same, exact
+    std::uint64_t bound = 0; // of any sum of them, in cents
 
     qint64 barCents(int department) const;
     qint64 sliceCents(int category) const;
@@ -38,8 +41,9 @@ struct CustCountChartData {
 };
 
 // The figures of `table` (filled on `layout`) at `depth`; cells that are not numbers count 0.
+// `exact` holds the cells' exact values when some amount was not whole cents.
 CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &layout, CountTableKind kind,
-                                   ChartDepth depth);
+                                   ChartDepth depth, const CountExactCells *exact = nullptr);
 
 // Tooltips: "总经办\n差旅费：1234.50" and "差旅费：1234.50（12.3%）".
 QString BarToolTip(const CustCountChartData &data, int department, int category);

@@ -98,10 +98,12 @@ CustCountCharts::CustCountCharts(QWidget *parent)
     rebuild();
 }
 
-void CustCountCharts::setTable(const StringTable &table, const CountLayout &layout, bool allocation, bool includeSub)
+void CustCountCharts::setTable(const StringTable &table, const CountLayout &layout, bool allocation, bool includeSub,
+                               const CountExactCells &exact)
 {
     m_table = table;
     m_layout = layout;
+    m_exact = exact;
     m_kind = allocation ? CountTableKind::Allocation
                         : (includeSub ? CountTableKind::BasicWithSub : CountTableKind::Basic);
     rebuild();
@@ -142,7 +144,7 @@ QString CustCountCharts::tableTitle() const
 
 void CustCountCharts::rebuild()
 {
-    m_data = DeriveChartData(m_table, m_layout, m_kind, depth());
+    m_data = DeriveChartData(m_table, m_layout, m_kind, depth(), &m_exact);
     const CustCountChartData &data = m_data;
 
     // Bars: one set per category that holds an amount anywhere, so the legend names only those.

@@ -22,8 +22,9 @@ public:
     explicit CustCountCharts(QWidget *parent = nullptr);
 
     // Shows the charts of `table`: the allocation table, or the basic table computed with or
-    // without "部门包含下级费用".
-    void setTable(const StringTable &table, const CountLayout &layout, bool allocation, bool includeSub);
+    // without "部门包含下级费用"; `exact` the basic table's exact cells, when it kept them.
+    void setTable(const StringTable &table, const CountLayout &layout, bool allocation, bool includeSub,
+                  const CountExactCells &exact = {});
 
     const CustCountChartData &data() const { return m_data; }
     ChartDepth depth() const;
@@ -55,6 +56,7 @@ private:
     StringTable m_table;
     CountLayout m_layout;
     CountTableKind m_kind = CountTableKind::Basic;
+    CountExactCells m_exact;
     CustCountChartData m_data;
     QLabel *m_hint;
     QSplitter *m_splitter;

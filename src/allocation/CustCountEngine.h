@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/StringTable.h"
+#include "platform/text/DecimalSum.h"
 
 #include <QDate>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -85,12 +87,21 @@ struct CountFormulaFailure {
     QString message;
 };
 
+// The exact values of the basic table's data cells, kept only when some amount had digits below
+// the cent (otherwise every cell's cents are exact already): by data row, then data column.
+struct CountExactCells {
+    int columns = 0;
+    std::vector<DecimalSum::Parts> parts; // empty: the cells' texts are exact
+    std::uint64_t bound = 0;              // of any sum of cells, in cents
+};
+
 struct CountFillResult {
     bool complete = false;        // every data cell was written
     bool cancelled = false;       // stopped because `cancel` was set
     bool databaseFailure = false; // a sum, a token or a lookup failed: "统计中断：读取数据出现错误。"
     bool amountOverflow = false;  // a sum too large to be exact: "统计中断：金额过大，无法精确合计。"
     QVector<CountFormulaFailure> formulaFailures;
+    CountExactCells exact; // of a complete basic table
 };
 
 // Called now and then with the data columns done so far and their number.

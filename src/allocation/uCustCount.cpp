@@ -522,7 +522,8 @@ void TfrmCustCount::showCharts()
         return;
     // The allocation grid may carry the reconciliation columns right of the table; the charts
     // read the table's own columns by its layout.
-    Charts->setTable(allocation ? GridCalc->table() : Grid->table(), computed.layout, allocation, computed.includeSub);
+    Charts->setTable(allocation ? GridCalc->table() : Grid->table(), computed.layout, allocation, computed.includeSub,
+                     allocation ? CountExactCells() : computed.exact);
 }
 
 void TfrmCustCount::ReadyGridData(CustCountJob &job)
@@ -530,6 +531,7 @@ void TfrmCustCount::ReadyGridData(CustCountJob &job)
     Grid->setTable(std::move(job.cells));
     Grid->fitColumnWidths();
     m_basic.complete = job.fill.complete;
+    m_basic.exact = std::move(job.fill.exact);
     if (job.fill.databaseFailure)
         lblStatus1->setText(kStoppedOnReadError);
     else if (job.fill.amountOverflow)

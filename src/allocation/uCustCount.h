@@ -147,6 +147,7 @@ private:
         CountPeriod period;
         bool includeSub = false;
         bool complete = false;
+        CountExactCells exact; // of the basic table, when some amount was not whole cents
     };
     Computed m_basic;
     Computed m_calc;

@@ -65,6 +65,7 @@ private slots:
     void smallCompany_data();
     void smallCompany();
     void tooltips();
+    void figuresAreExactSumsOfTheAmounts();
     void demonstrationBarsAddUpToTheTable_data();
     void demonstrationBarsAddUpToTheTable();
     void demonstrationDepthsSplitTheSameTotals_data();
@@ -113,6 +114,35 @@ void TestCountCharts::cleanupTestCase()
 {
     m_small.reset();
     m_demo.reset();
+}
+
+void TestCountCharts::figuresAreExactSumsOfTheAmounts()
+{
+    // A third of a cent more in each of the three counted cells of 总经办: each cell rounds up,
+    // their sum only once.
+    db::Connection &connection = *m_small->connection();
+    connection.beginTrans();
+    const bool inserted = m_small->exec(QStringLiteral(
+        "INSERT INTO TBillDetail (OcrDate, DepartCode, EmpID, CustCode, Total) VALUES "
+        "('2024-03-20 10:00:00', '0001', '', '00010001', 0.335), ('2024-03-20 10:00:00', '0001', '', '000100010001', 0.335),"
+        "('2024-03-20 10:00:00', '0001', '00010002', '00010001', 0.335)"));
+    StringTable table;
+    const CountLayoutResult layout = ReadCountLayout(connection, table);
+    const CountFillResult result = FillBasicTable(connection, layout.layout, kMarch2024, false, table);
+    connection.rollbackTrans();
+    QVERIFY(inserted);
+    QVERIFY(result.complete);
+    QVERIFY(!result.exact.parts.empty());
+
+    const CustCountChartData data =
+        DeriveChartData(table, layout.layout, CountTableKind::Basic, ChartDepth::TopLevel, &result.exact);
+    QCOMPARE(Figures(data), (QStringList{"总经办/差旅费=40.00", "总经办/管理费用=111.51"}));
+    QCOMPARE(FormatCents(data.totalCents()), QStringLiteral("151.51"));
+    QCOMPARE(FormatCents(data.barCents(int(Names(data.departments).indexOf(QStringLiteral("总经办"))))),
+             QStringLiteral("151.51"));
+    // The rounded cells alone add up to a cent more.
+    const CustCountChartData rounded = DeriveChartData(table, layout.layout, CountTableKind::Basic, ChartDepth::TopLevel);
+    QCOMPARE(FormatCents(rounded.totalCents()), QStringLiteral("151.52"));
 }
 
 void TestCountCharts::cellCents_data()
