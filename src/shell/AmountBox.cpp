@@ -28,6 +28,7 @@ AmountBox::AmountBox(QWidget *parent) : QLineEdit(parent)
         if (m_userInput > 0 || m_menu)
             m_refused = true;
     });
+    connect(this, &QLineEdit::textEdited, this, [this] { m_changed = true; });
     connect(this, &QLineEdit::returnPressed, this, &AmountBox::showTwoDecimals);
 }
 
@@ -44,21 +45,16 @@ bool AmountBox::event(QEvent *event)
 void AmountBox::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    switch (event->reason()) {
-    case Qt::MouseFocusReason:
-        m_selectOnRelease = true; // the click's press places the cursor after this
-        break;
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-        break; // back from a message or a menu: the cursor stays where the user left it
-    default:
+    // Back from a message or a menu the user goes on where the typing was.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    m_changed = false;
+    if (event->reason() != Qt::MouseFocusReason) // a click selects once it is released
         selectAll();
-    }
 }
 
 void AmountBox::focusOutEvent(QFocusEvent *event)
 {
-    m_selectOnRelease = false;
     // A message or a menu coming up is not leaving the box.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         showTwoDecimals();
@@ -68,14 +64,13 @@ void AmountBox::focusOutEvent(QFocusEvent *event)
 void AmountBox::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    // A drag that selected part of the amount keeps that selection.
-    if (std::exchange(m_selectOnRelease, false) && event->button() == Qt::LeftButton && !hasSelectedText())
+    // A drag or double click that selected part of the amount keeps that selection.
+    if (!m_changed && event->button() == Qt::LeftButton && !hasSelectedText())
         selectAll();
 }
 
 void AmountBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_selectOnRelease = false;
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu = menu;

@@ -10,8 +10,8 @@ class QMenu;
 // decimals once left, which is the value that will be stored. Read it back through
 // CleanNumberText; an emptied box reads as 0 and shows 0.00 once left.
 //
-// Coming into the box by mouse or keyboard selects the whole amount, so what is typed replaces
-// it; a click in the box that already has the focus places the cursor to correct a digit.
+// Coming into the box by keyboard selects the whole amount, and so does every click until the
+// amount is changed, so what is typed replaces it; after that a click places the cursor.
 // A key, paste or drop that would make anything else is refused with a message, never cut to fit.
 class AmountBox : public QLineEdit {
     Q_OBJECT
@@ -31,7 +31,7 @@ private:
 
     int m_userInput = 0;            // depth of the user's events being handled
     bool m_refused = false;         // the validator refused an edit of the user's meanwhile
-    bool m_selectOnRelease = false; // the focus came with the click being made
+    bool m_changed = false;         // the user changed the amount since coming into the box
     QPointer<QMenu> m_menu;         // the open context menu, whose paste is the user's too
 };
 

@@ -1,7 +1,7 @@
-// The amount box on its own: a second click corrects a digit, texts the program sets are not
-// questioned, the refusal message leaves the typing where it was, and a paste from the context
-// menu is checked as a typed one is. Typing after a click or Tab, in the dialogs that use the
-// box, is tested with those dialogs.
+// The amount box on its own: a click selects the amount until it is changed and then places
+// the cursor, texts the program sets are not questioned, the refusal message leaves the typing
+// where it was, and a paste from the context menu is checked as a typed one is. Typing after
+// the first click or Tab, and the value saved, are tested with the dialogs that use the box.
 #include "ModalDriver.h"
 #include "RecordingPrompts.h"
 
@@ -61,7 +61,9 @@ private:
 class TestAmountBox : public QObject {
     Q_OBJECT
 private slots:
-    void secondClickPlacesTheCursor();
+    void clickBeforeTypingSelectsTheAmount_data();
+    void clickBeforeTypingSelectsTheAmount();
+    void clickAfterTypingPlacesTheCursor();
     void textsSetByTheProgramAreNotQuestioned_data();
     void textsSetByTheProgramAreNotQuestioned();
     void refusalMessageLeavesTheTypingAsItWas();
@@ -69,22 +71,64 @@ private slots:
     void pasteFromTheContextMenu();
 };
 
-// The first click selects the amount; a second one in the focused box places the cursor, so a
-// single digit can be corrected.
-void TestAmountBox::secondClickPlacesTheCursor()
+void TestAmountBox::clickBeforeTypingSelectsTheAmount_data()
+{
+    QTest::addColumn<QString>("before"); // what happened in the box before the last click
+    QTest::addColumn<int>("lastClickX"); // < 0: from the right end
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("clicked at the right end, then at the left edge") << "click" << 2 << 0;
+    QTest::newRow("clicked at the left edge, then at the right end") << "click left" << -3 << 0;
+    QTest::newRow("reached by Tab, then clicked at the left edge") << "tab" << 2 << 0;
+    QTest::newRow("reached by Tab, then clicked at the right end") << "tab" << -3 << 0;
+    QTest::newRow("a paste refused, then clicked at the left edge") << "refused paste" << 2 << 1;
+}
+
+// Until the amount has been changed, every click selects it whole: a box already holding the
+// focus takes "500" as 500, not as 5001234.50 or nothing.
+void TestAmountBox::clickBeforeTypingSelectsTheAmount()
+{
+    QFETCH(QString, before);
+    QFETCH(int, lastClickX);
+    QFETCH(int, refusals);
+    RecordingPrompts prompts;
+    Host host;
+    host.box->setText(QStringLiteral("1234.50"));
+    QVERIFY(host.show());
+    if (before == QLatin1String("tab")) {
+        QTest::keyClick(host.before, Qt::Key_Tab);
+    } else if (before == QLatin1String("click left")) {
+        host.clickAt(2);
+    } else {
+        host.clickAt(host.rightEnd());
+        if (before == QLatin1String("refused paste")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("123456789012.345"));
+            QTest::keyClick(host.box, Qt::Key_V, Qt::ControlModifier);
+        }
+    }
+    QVERIFY(host.box->hasFocus());
+    host.clickAt(lastClickX < 0 ? host.box->width() + lastClickX : lastClickX);
+    QCOMPARE(host.box->selectedText(), QStringLiteral("1234.50"));
+    QTest::keyClicks(host.box, "500");
+    QTest::keyClick(host.box, Qt::Key_Tab);
+    QCOMPARE(host.box->text(), QStringLiteral("500.00"));
+    QCOMPARE(prompts.messages(), QStringList(refusals, kRefused));
+}
+
+// Once something is typed, a click places the cursor, so the amount being typed can be
+// corrected where it is clicked.
+void TestAmountBox::clickAfterTypingPlacesTheCursor()
 {
     RecordingPrompts prompts;
     Host host;
     host.box->setText(QStringLiteral("1234.50"));
     QVERIFY(host.show());
-    host.clickAt(host.rightEnd());
-    QCOMPARE(host.box->selectedText(), QStringLiteral("1234.50"));
+    host.clickAt(2);
+    QTest::keyClicks(host.box, "12.5");
     host.clickAt(host.rightEnd());
     QVERIFY(!host.box->hasSelectedText());
-    QTest::keyClick(host.box, Qt::Key_Backspace);
     QTest::keyClicks(host.box, "6");
     QTest::keyClick(host.box, Qt::Key_Tab);
-    QCOMPARE(host.box->text(), QStringLiteral("1234.56"));
+    QCOMPARE(host.box->text(), QStringLiteral("12.56"));
     QCOMPARE(prompts.messages(), QStringList());
 }
 
