@@ -53,6 +53,8 @@ void fillNew(TfrmEmployeeEdit &editor, const QString &depart, const QString &nam
     editor.cmbFuncName->setCurrentIndex(position);
 }
 
+const QString kAmountRefused = QStringLiteral("金额只能输入0～9999999.99之间的数字，最多两位小数！");
+
 } // namespace
 
 class TestEmployeeEdit : public QObject {
@@ -76,6 +78,8 @@ private slots:
     void limitBox_data();
     void limitBox();
     void limitBoxTakesNaturalTyping();
+    void limitBoxReachedByTabOrClick_data();
+    void limitBoxReachedByTabOrClick();
     void nameCarriedIntoExpenseRecords();
     void openerResults();
     void loadFailure();
@@ -439,6 +443,7 @@ void TestEmployeeEdit::limitBoxTakesNaturalTyping()
 {
     DmFixture fx;
     addPositions(fx);
+    RecordingPrompts prompts;
     TfrmEmployeeEdit editor;
     fillNew(editor, "0001", "张三", 0);
     QLineEdit *box = editor.EditMaxLimit;
@@ -446,14 +451,67 @@ void TestEmployeeEdit::limitBoxTakesNaturalTyping()
     box->clear();
     QTest::keyClicks(box, "12.5");
     QCOMPARE(box->text(), QStringLiteral("12.5"));
+    QCOMPARE(prompts.messages(), QStringList());
+    // Each refused key is explained; nothing is dropped without a word.
     box->clear();
     QTest::keyClicks(box, "x1a2-3");
-    QCOMPARE(box->text(), QStringLiteral("123")); // no letters or signs
+    QCOMPARE(box->text(), QStringLiteral("123"));
+    QCOMPARE(prompts.messages(), QStringList(3, kAmountRefused));
+    prompts.clear();
     box->clear();
     QTest::keyClicks(box, "123456789.123");
-    QCOMPARE(box->text(), QStringLiteral("1234567.12")); // seven digits, a point, two decimals
+    QCOMPARE(box->text(), QStringLiteral("1234567.12"));
+    QCOMPARE(prompts.messages(), QStringList(3, kAmountRefused)); // the 8, the 9, the third decimal
     QVERIFY(editor.SaveData());
     QCOMPARE(fx.value("Select MaxLimit from TEmployee").toDouble(), 1234567.12);
+}
+
+void TestEmployeeEdit::limitBoxReachedByTabOrClick_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Tab from the state list") << "tab";
+    QTest::newRow("Shift+Tab from the name box") << "backtab";
+    QTest::newRow("click at the left edge") << "left";
+    QTest::newRow("click in the middle") << "middle";
+    QTest::newRow("click at the right end") << "right end";
+}
+
+// However the box is reached, the limit it shows is selected and what is typed replaces it.
+void TestEmployeeEdit::limitBoxReachedByTabOrClick()
+{
+    QFETCH(QString, how);
+    DmFixture fx;
+    addPositions(fx);
+    RecordingPrompts prompts;
+    const int id = addEmployee(fx, "00010002", "刘芳", "0001", "04", 2000);
+    TfrmEmployeeEdit editor;
+    editor.DepartCode = "0001";
+    editor.RecordID = id;
+    QVERIFY(editor.ReadyData());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QLineEdit *box = editor.EditMaxLimit;
+    QCOMPARE(box->text(), QStringLiteral("2000.00"));
+
+    if (how == QLatin1String("tab")) {
+        editor.cmbZZStu->setFocus();
+        QTest::keyClick(editor.cmbZZStu, Qt::Key_Tab);
+    } else if (how == QLatin1String("backtab")) {
+        editor.EditTrueName->setFocus();
+        QTest::keyClick(editor.EditTrueName, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else {
+        editor.EditPostCode->setFocus();
+        const int x = how == QLatin1String("left") ? 2 : how == QLatin1String("middle") ? box->width() / 2 : box->width() - 3;
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, box->height() / 2));
+    }
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), QStringLiteral("2000.00"));
+    QTest::keyClicks(box, "600.5");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->text(), QStringLiteral("600.50"));
+    QVERIFY(editor.SaveData());
+    QCOMPARE(fx.value("Select MaxLimit from TEmployee").toDouble(), 600.5);
+    QCOMPARE(prompts.messages(), QStringList());
 }
 
 void TestEmployeeEdit::nameCarriedIntoExpenseRecords()

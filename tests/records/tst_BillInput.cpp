@@ -1,6 +1,6 @@
 // The expense entry dialog: new and changed records, the order of its checks, the limit
 // question with the limit as stored, the single spaces, the time of day stored, a refused save
-// that keeps the input, and the keyboard.
+// that keeps the input, the keyboard, and the amount typed with the mouse and keys as a user does.
 #include "DmFixture.h"
 #include "ModalDriver.h"
 #include "RecordingPrompts.h"
@@ -11,6 +11,7 @@
 
 #include "TreeShape.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -49,6 +50,42 @@ int billCount(DmFixture &fx)
     return fx.value(QStringLiteral("Select Count(*) from TBillDetail")).toInt();
 }
 
+const QString kAmountRefused = QStringLiteral("金额只能输入0～9999999.99之间的数字，最多两位小数！");
+
+// A point in the amount box: "left", "middle" or "right end".
+QPoint pointIn(const QLineEdit *box, const QString &where)
+{
+    const int y = box->height() / 2;
+    if (where == QLatin1String("left"))
+        return QPoint(2, y);
+    if (where == QLatin1String("middle"))
+        return QPoint(box->width() / 2, y);
+    return QPoint(box->width() - 3, y);
+}
+
+// The entry dialog shown and active on a new record (`held` < 0) or on a stored one holding
+// `held`, with the focus in the contract box, as a user would find it before reaching the amount.
+qint64 openForTyping(DmFixture &fx, TfrmBillInput &dialog, double held)
+{
+    qint64 id = -1;
+    if (held >= 0) {
+        if (!fx.exec(QStringLiteral("Insert into TBillDetail (OcrDate, DepartCode, CustCode, Total, DepartName, CustName) "
+                                    "Values('2024-05-06 10:00:00','0001','0001',%1,'行政部','办公费')")
+                         .arg(held)))
+            return -2;
+        id = fx.value(QStringLiteral("Select ID from TBillDetail")).toLongLong();
+    }
+    if (!dialog.ReadyData(id))
+        return -2;
+    dialog.SelCustCode = QStringLiteral("0001");
+    dialog.SelDepartCode = QStringLiteral("0001");
+    dialog.show();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return -2;
+    dialog.EditContractNo->setFocus();
+    return id;
+}
+
 } // namespace
 
 class TestBillInput : public QObject {
@@ -66,6 +103,10 @@ private slots:
     void refusedSaveKeepsInputAndRetries();
     void departmentAloneClearsTheEmployee();
     void keyboard();
+    void amountTypedAfterAClick_data();
+    void amountTypedAfterAClick();
+    void amountThatDoesNotFitIsRefused_data();
+    void amountThatDoesNotFitIsRefused();
     void pickersOpenFromTheKeyboard_data();
     void pickersOpenFromTheKeyboard();
     void openerResult();
@@ -336,6 +377,105 @@ void TestBillInput::keyboard()
     QVERIFY(!dialog.isVisible());
     QVERIFY(dialog.Cancelled);
     QCOMPARE(billCount(fx), 0);
+}
+
+void TestBillInput::amountTypedAfterAClick_data()
+{
+    QTest::addColumn<double>("held"); // the stored record's amount; -1 for a new record
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("new record, left edge, 500") << -1.0 << "left" << "500" << "500.00";
+    QTest::newRow("new record, middle, 500") << -1.0 << "middle" << "500" << "500.00";
+    QTest::newRow("new record, right end, 500") << -1.0 << "right end" << "500" << "500.00";
+    QTest::newRow("new record, left edge, 12.5") << -1.0 << "left" << "12.5" << "12.50";
+    QTest::newRow("new record, right end, 12.5") << -1.0 << "right end" << "12.5" << "12.50";
+    QTest::newRow("new record, middle, seven digits and two decimals") << -1.0 << "middle" << "1234567.89" << "1234567.89";
+    QTest::newRow("new record, right end, leading point") << -1.0 << "right end" << ".5" << "0.50";
+    QTest::newRow("holding 1234.5, left edge, 500") << 1234.5 << "left" << "500" << "500.00";
+    QTest::newRow("holding 1234.5, middle, 12.5") << 1234.5 << "middle" << "12.5" << "12.50";
+    QTest::newRow("holding 1234.5, right end, seven digits") << 1234.5 << "right end" << "1234567.89" << "1234567.89";
+    QTest::newRow("holding 1234.5, right end, 0") << 1234.5 << "right end" << "0" << "0.00";
+}
+
+// Wherever the click lands, what is typed replaces the amount; left, it shows two decimals,
+// and that is what the save stores.
+void TestBillInput::amountTypedAfterAClick()
+{
+    QFETCH(double, held);
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    DmFixture fx;
+    RecordingPrompts prompts;
+    addMasterData(fx);
+    TfrmBillInput dialog;
+    const qint64 id = openForTyping(fx, dialog, held);
+    QVERIFY(id != -2);
+    QLineEdit *box = dialog.EditTotal;
+    QCOMPARE(box->text(), held < 0 ? QStringLiteral("0.00") : QStringLiteral("1234.50"));
+
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, pointIn(box, where));
+    QVERIFY(box->hasFocus());
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(box->text(), shown);
+
+    dialog.cmdRegClick();
+    QCOMPARE(prompts.messages(), QStringList());
+    QVERIFY(!dialog.Cancelled);
+    QCOMPARE(billCount(fx), 1);
+    QCOMPARE(fx.value(QStringLiteral("Select Total from TBillDetail")).toDouble(), shown.toDouble());
+    if (id >= 0)
+        QCOMPARE(fx.value(QStringLiteral("Select ID from TBillDetail")).toLongLong(), id);
+}
+
+void TestBillInput::amountThatDoesNotFitIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");  // keys typed after the click
+    QTest::addColumn<QString>("pasted"); // then pasted with Ctrl+V, when not empty
+    QTest::addColumn<QString>("shown");  // once the box is left
+    QTest::newRow("an eighth integer digit") << "12345678" << "" << "1234567.00";
+    QTest::newRow("a third decimal") << "12.345" << "" << "12.34";
+    QTest::newRow("a minus sign") << "-" << "" << "1234.50";
+    QTest::newRow("a letter after the digits") << "5a" << "" << "5.00";
+    QTest::newRow("a decimal comma") << "12," << "" << "12.00";
+    QTest::newRow("a second point") << "1.2." << "" << "1.20";
+    QTest::newRow("pasting twelve integer digits and three decimals") << "" << "123456789012.345" << "1234.50";
+    QTest::newRow("pasting a third decimal over the selection") << "" << "1234567.899" << "1234.50";
+    QTest::newRow("pasting a negative amount") << "" << "-500" << "1234.50";
+    QTest::newRow("pasting behind typed digits") << "12" << "3456789" << "12.00";
+}
+
+// What does not fit is refused as it is typed or pasted, with the reason; the box keeps what it
+// held, nothing is cut to fit, and the save stores what the box then shows.
+void TestBillInput::amountThatDoesNotFitIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    DmFixture fx;
+    RecordingPrompts prompts;
+    addMasterData(fx);
+    TfrmBillInput dialog;
+    QVERIFY(openForTyping(fx, dialog, 1234.5) >= 0);
+    QLineEdit *box = dialog.EditTotal;
+
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, pointIn(box, QStringLiteral("middle")));
+    QTest::keyClicks(box, typed);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(prompts.messages(), QStringList{kAmountRefused});
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->text(), shown);
+
+    dialog.cmdRegClick();
+    QVERIFY(!dialog.Cancelled);
+    QCOMPARE(fx.value(QStringLiteral("Select Total from TBillDetail")).toDouble(), shown.toDouble());
 }
 
 void TestBillInput::pickersOpenFromTheKeyboard_data()
