@@ -692,6 +692,8 @@ private slots:
         QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
         QVERIFY(fix.connection()->connected());
         QCOMPARE(dump(fix.connection()), good);
+        // Put in place as the backup is, then switched as the program opens it again.
+        QCOMPARE(headerOf(fix.folder.databasePath()).mid(18, 2), QByteArray("\x02\x02", 2));
     }
 
     // The log a lost database left beside it belongs to that database: put beside the restored
