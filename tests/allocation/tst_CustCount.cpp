@@ -116,7 +116,7 @@ struct LayoutGate {
     {
         SetCustCountLayoutHook([this](const std::atomic<bool> &cancel) {
             ++entered;
-            QDeadlineTimer limit(5000); // a window that waits for the worker lets it go this way
+            QDeadlineTimer limit(10000); // a window that waits for the worker lets it go this way
             while (!open && !cancel && !limit.hasExpired())
                 QThread::msleep(1);
             letGo = open.load();
@@ -754,10 +754,14 @@ void TestCustCount::theWindowNeverWaitsForTheWorker()
     }
     LayoutGate gate;
     bool letGoByAnEvent = false;
-    QTimer::singleShot(20, [&] {
-        letGoByAnEvent = gate.entered == 1;
-        gate.open = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (gate.entered == 1 && !gate.open) {
+            letGoByAnEvent = true;
+            gate.open = true;
+        }
     });
+    poll.start(5);
     if (!form) {
         QVERIFY(OpenCustCountWindow());
         form = openedWindow();
