@@ -51,7 +51,7 @@ bool reopen(db::Connection *connection)
 
 void RestoreDatabase(const QString &source, const QString &database, db::Connection *connection)
 {
-    // Validated and copied under one read lock: what is written is what was checked.
+    // Validated and copied in one read transaction: what is written is what was checked.
     ReadLockedDatabase backup(source, SQLITE_OPEN_READONLY);
     backup.checkIsProgramDatabase();
     if (connection)

@@ -18,9 +18,10 @@ class Connection;
 
 // Puts the rows of the file `source` in place of those of the database at `database`. A source
 // that is not a database of this program is refused. Its pages are written into the database
-// file itself, once no other program is in the middle of writing it (waiting for that as long as
-// any statement waits for a lock); a database file that is missing or that SQLite cannot read at
-// all is replaced by a new file instead. `connection` is closed before the write and the caller
+// itself (through its log), once no other program is in the middle of writing it (waiting for
+// that as long as any statement waits for a lock); readers hold it up no more than a save. A
+// database file that is missing or that SQLite cannot read at all is replaced by a new file
+// instead, its leftover log removed. `connection` is closed before the write and the caller
 // opens it again. Raises FileError; on failure the database file is left as it was.
 void RestoreDatabase(const QString &source, const QString &database, db::Connection *connection = nullptr);
 
