@@ -181,7 +181,7 @@ void CustCountJob::run(const std::function<void()> &layoutRead, const CountProgr
         } catch (...) {
             fill.databaseFailure = true; // anything else ends the table as a failed read, never silently
         }
-        if (allocation && reconcile && fill.complete) {
+        if (allocation && reconcile && fill.complete && !cancel) {
             try {
                 categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
                 categoryTotalsRead = true;
