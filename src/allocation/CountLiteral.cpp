@@ -121,7 +121,9 @@ CountFillResult FillAllocationTableLiteral(db::Connection &connection, const Cou
         if (!result.databaseFailure && !result.amountOverflow && !result.cancelled)
             run.columnsDone(c + 1);
     }
-    result.formulaFailures = failures.named(connection, layout);
     result.complete = !result.databaseFailure && !result.amountOverflow && !result.cancelled;
+    // Naming the failures reads the positions one by one; a cancelled run shows none of them.
+    if (!result.cancelled)
+        result.formulaFailures = failures.named(connection, layout);
     return result;
 }

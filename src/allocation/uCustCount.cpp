@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,7 +45,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <future>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -72,6 +73,12 @@ const QColor kUnderTint(255, 243, 196); // less handed out than spent
 constexpr qint64 kProgressIntervalMs = 40;
 
 CustCountWorkerHook &workerHook()
+{
+    static CustCountWorkerHook hook;
+    return hook;
+}
+
+CustCountWorkerHook &layoutHook()
 {
     static CustCountWorkerHook hook;
     return hook;
@@ -109,8 +116,8 @@ QString failureText(const QVector<CountFormulaFailure> &failures)
 } // namespace
 
 // One computation: what was asked, the cancel flag, and what the worker hands back. The
-// worker writes the layout before it fulfils `layoutRead`, and the cells before it ends; the
-// window reads each only after that.
+// worker writes the layout before it reports it read, and the cells before it ends; the window
+// reads each only after that.
 struct CustCountJob {
     TStringAlignGrid *table = nullptr; // where the result goes; never touched by the worker
     bool allocation = false;
@@ -121,7 +128,6 @@ struct CustCountJob {
     bool reconcile = false; // the reconciliation is shown: its totals are read in the same snapshot
 
     std::atomic<bool> cancel{false};
-    std::promise<void> layoutRead;
     CountLayoutResult layout;
     StringTable layoutCells; // the header texts and codes, for the grid while the cells are computed
     StringTable cells;
@@ -130,31 +136,35 @@ struct CustCountJob {
     QVector<DecimalSum> categoryTotals;
     bool categoryTotalsRead = false;
 
-    void run(QObject *window, const std::function<void(int done, int total)> &showProgress);
+    // Runs on the worker; `layoutRead` and `progress` hand over to the window and always return
+    // at once. The layout is always reported, whatever fails, so the window never waits in vain.
+    void run(const std::function<void()> &layoutRead, const CountProgress &progress);
 };
 
-void CustCountJob::run(QObject *window, const std::function<void(int, int)> &showProgress)
+void CustCountJob::run(const std::function<void()> &layoutRead, const CountProgress &showProgress)
 {
     db::Connection connection;
     connection.setConnectionString(connectionString);
     connection.setBusyTimeout(busyTimeout);
     bool open = false;
     try {
+        if (layoutHook())
+            layoutHook()(cancel);
         connection.open();
         connection.beginTrans(); // layout and cells from one snapshot
         open = true;
         layout = ReadCountLayout(connection, cells);
     } catch (const db::DbError &) {
         layout = CountLayoutResult(); // as a sizing query that failed
+    } catch (...) {
+        layout = CountLayoutResult(); // anything else ends it as a failed read, never silently
     }
     const bool laidOut = layout.outcome == CountLayoutOutcome::Ok;
     if (laidOut)
         layoutCells = cells;
-    layoutRead.set_value();
+    layoutRead();
 
     if (laidOut && !cancel) {
-        if (workerHook())
-            workerHook()(cancel);
         QElapsedTimer clock;
         clock.start();
         qint64 shown = -kProgressIntervalMs;
@@ -162,20 +172,24 @@ void CustCountJob::run(QObject *window, const std::function<void(int, int)> &sho
             if (done < total && clock.elapsed() - shown < kProgressIntervalMs)
                 return;
             shown = clock.elapsed();
-            QMetaObject::invokeMethod(window, [showProgress, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
+            showProgress(done, total);
         };
         try {
+            if (workerHook())
+                workerHook()(cancel);
             fill = allocation ? FillAllocationTable(connection, layout.layout, period, cells, &cancel, progress)
                               : FillBasicTable(connection, layout.layout, period, includeSub, cells, &cancel, progress);
         } catch (const db::DbError &) {
             fill.databaseFailure = true;
+        } catch (...) {
+            fill.databaseFailure = true; // anything else ends the table as a failed read, never silently
         }
-        if (allocation && reconcile && fill.complete) {
+        if (allocation && reconcile && fill.complete && !cancel) {
             try {
                 categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
                 categoryTotalsRead = std::none_of(categoryTotals.begin(), categoryTotals.end(),
                                                   [](const DecimalSum &total) { return total.overflowed(); });
-            } catch (const db::DbError &) {
+            } catch (...) {
                 // The reconciliation says it could not be read; the table itself is whole.
             }
         }
@@ -370,51 +384,76 @@ bool TfrmCustCount::ReadyfixCount(TStringAlignGrid *table)
     job->period = {dtStart->date(), dtend->date()};
     job->includeSub = chkIncludeSub->isChecked();
     job->reconcile = chkReconcile->isChecked();
-    std::future<void> layoutRead = job->layoutRead.get_future();
-
     QProgressBar *bar = progressBarOf(table);
+    bar->setRange(0, 1);
+    bar->setValue(0); // until this computation's layout says how far it goes
+
     CustCountJob *running = job.get();
     m_job = std::move(job);
-    m_worker = QThread::create([running, this, bar] {
-        running->run(this, [bar](int done, int total) {
-            bar->setRange(0, std::max(total, 1));
-            bar->setValue(done);
-        });
+    // Everything the worker hands over is queued to this thread with the computation's serial:
+    // the window never waits for the worker, and a stopped computation's late news is dropped.
+    const int serial = ++m_serial;
+    m_worker = QThread::create([running, this, serial] {
+        running->run(
+            [this, serial] { QMetaObject::invokeMethod(this, [this, serial] { layoutArrived(serial); }, Qt::QueuedConnection); },
+            [this, serial](int done, int total) {
+                QMetaObject::invokeMethod(this, [this, serial, done, total] { showProgress(serial, done, total); },
+                                          Qt::QueuedConnection);
+            });
     });
     m_worker->setObjectName(QStringLiteral("CustCountWorker"));
-    // A stopped computation's late signal must not finish the next one.
-    connect(m_worker, &QThread::finished, this, [this, serial = ++m_serial] {
+    connect(m_worker, &QThread::finished, this, [this, serial] {
         if (serial == m_serial)
             computationFinished();
     });
     m_worker->start();
+    setComputing(true);
+    return true;
+}
 
-    // The layout is quick to read; the window waits for it so that a failure can keep it
-    // from being shown at all.
-    layoutRead.wait();
+void TfrmCustCount::layoutArrived(int serial)
+{
+    if (!m_job || serial != m_serial)
+        return;
+    TStringAlignGrid *table = m_job->table;
+    const CountLayoutResult result = m_job->layout; // the worker goes on reading its own
     statusOf(table)->clear();
-    if (!ReadyRowHeader(m_job->layout) || !ReadyColHeader(m_job->layout)) {
-        stopComputing();
+    Computed &computed = table == GridCalc ? m_calc : m_basic;
+    if (result.outcome == CountLayoutOutcome::Ok) {
+        computed = {result.layout, m_job->period, m_job->includeSub, false};
+        if (table == GridCalc) {
+            m_categoryTotals.clear();
+            m_categoryTotalsRead = false;
+            m_reconciliation = Reconciliation();
+            lblReconcile->clear();
+        }
+        showLayout(table, result.layout, std::move(m_job->layoutCells));
+        if (table == GridCalc)
+            m_calcColumns = GridCalc->columnCount();
+        QProgressBar *bar = progressBarOf(table);
+        bar->setRange(0, std::max(int(result.layout.columns.size()), 1));
+        bar->setValue(0);
+    } else {
+        computed.complete = false;
         table->setFixedRows(0);
         table->setFixedCols(0);
         table->setTable(StringTable()); // no table rather than one that looks complete
-        return false;
     }
-    Computed &computed = table == GridCalc ? m_calc : m_basic;
-    computed = {m_job->layout.layout, m_job->period, m_job->includeSub, false};
-    if (table == GridCalc) {
-        m_categoryTotals.clear();
-        m_categoryTotalsRead = false;
-        m_reconciliation = Reconciliation();
-        lblReconcile->clear();
-    }
-    showLayout(table, m_job->layout.layout, std::move(m_job->layoutCells));
-    if (table == GridCalc)
-        m_calcColumns = GridCalc->columnCount();
-    bar->setRange(0, std::max(int(m_job->layout.layout.columns.size()), 1));
-    bar->setValue(0);
-    setComputing(true);
-    return true;
+    // Said once the grid is settled: the worker may end while a message is up, and its cells
+    // go into the layout shown.
+    QPointer<TfrmCustCount> self(this);
+    const bool shown = ReadyRowHeader(result) && ReadyColHeader(result);
+    if (self)
+        emit layoutShown(shown);
+}
+
+void TfrmCustCount::showProgress(int serial, int done, int total)
+{
+    if (!m_job || serial != m_serial)
+        return;
+    QProgressBar *bar = progressBarOf(m_job->table);
+    bar->setRange(0, std::max(total, 1));
+    bar->setValue(done);
 }
 
 bool TfrmCustCount::ReadyRowHeader(const CountLayoutResult &result)
@@ -479,10 +518,13 @@ void TfrmCustCount::computationFinished()
     m_worker = nullptr;
     std::unique_ptr<CustCountJob> job = std::move(m_job);
     setComputing(false);
-    if (job->allocation)
-        ReadyCalc(*job);
-    else
-        ReadyGridData(*job);
+    // A layout that could not be read was said and cleared when it arrived.
+    if (job->layout.outcome == CountLayoutOutcome::Ok) {
+        if (job->allocation)
+            ReadyCalc(*job);
+        else
+            ReadyGridData(*job);
+    }
     updateChartPage();
 }
 
@@ -865,7 +907,18 @@ bool OpenCustCountWindow()
 {
     auto *window = new TfrmCustCount;
     window->PageControl1->setCurrentWidget(window->TabSheet1);
-    if (!window->ReadyfixCount(window->Grid)) {
+    // The window is shown only once its layout could be read. Meanwhile the event loop runs on
+    // (painting, timers, the worker's news) but keeps the user's input for later, so nothing
+    // else starts from here before the window is shown or dropped.
+    std::optional<bool> shown;
+    QEventLoop wait;
+    QObject::connect(window, &TfrmCustCount::layoutShown, &wait, [&shown, &wait](bool ok) {
+        shown = ok;
+        wait.quit();
+    });
+    if (window->ReadyfixCount(window->Grid) && !shown)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!shown.value_or(false)) {
         delete window;
         return false;
     }
@@ -876,4 +929,9 @@ bool OpenCustCountWindow()
 void SetCustCountWorkerHook(CustCountWorkerHook hook)
 {
     workerHook() = std::move(hook);
+}
+
+void SetCustCountLayoutHook(CustCountWorkerHook hook)
+{
+    layoutHook() = std::move(hook);
 }

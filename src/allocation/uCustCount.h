@@ -36,10 +36,10 @@ public:
     explicit TfrmCustCount(QWidget *parent = nullptr);
     ~TfrmCustCount() override;
 
-    // Reads the layout of `table` (Grid or GridCalc) and starts filling it; false, after
-    // saying what failed, when the layout could not be read. Returns once the layout is
-    // shown; the cells follow when the computation ends. False as well while a table is
-    // still being computed: one computation at a time.
+    // Starts reading the layout of `table` (Grid or GridCalc) and filling it on the worker,
+    // and returns at once; false while a table is still being computed: one computation at a
+    // time. The layout is shown when it arrives, after which layoutShown() says whether it
+    // could be read (having said what failed); the cells follow when the computation ends.
     bool ReadyfixCount(TStringAlignGrid *table);
     // The title of a column: its first non-empty header text from the top, row 0 not counted.
     QString getColTitle(const TStringAlignGrid *table, int column) const;
@@ -88,6 +88,9 @@ public:
     QAction *MenuItem1;
     QAction *N1;
 
+signals:
+    void layoutShown(bool shown);
+
 public slots:
     void Button1Click();
     void cmdRegClick();
@@ -124,6 +127,9 @@ private:
     void ReadyCalc(CustCountJob &job);
 
     void showLayout(TStringAlignGrid *table, const CountLayout &layout, StringTable &&cells);
+    // What the worker hands over, each tagged with its computation: a stopped one's is dropped.
+    void layoutArrived(int serial);
+    void showProgress(int serial, int done, int total);
     void computationFinished();
     void setComputing(bool on);
     void stopComputing();
@@ -171,3 +177,5 @@ bool OpenCustCountWindow();
 // computation's cancel flag. Empty by default.
 using CustCountWorkerHook = std::function<void(const std::atomic<bool> &cancel)>;
 void SetCustCountWorkerHook(CustCountWorkerHook hook);
+// For tests: runs on the worker before it opens its connection and reads the layout.
+void SetCustCountLayoutHook(CustCountWorkerHook hook);

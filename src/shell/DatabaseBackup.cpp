@@ -51,25 +51,20 @@ bool reopen(db::Connection *connection)
 
 void RestoreDatabase(const QString &source, const QString &database, db::Connection *connection)
 {
-    // Validated and copied under one read lock: what is written is what was checked.
+    // Validated and copied in one read transaction: what is written is what was checked.
     ReadLockedDatabase backup(source, SQLITE_OPEN_READONLY);
     backup.checkIsProgramDatabase();
     if (connection)
         connection->close(); // none of its locks may stand in the way
-    // The database itself holds what it would be given, and the read lock on it would keep the
-    // write from ever committing.
+    // The database itself holds what it would be given.
     if (isSameFile(source, database))
         return;
     // A database this user may not write is not replaced behind its owner's back either: the
     // folder may well let us put a new file in its place.
     if (QFileInfo::exists(database) && ::access(QFile::encodeName(database).constData(), W_OK) != 0)
         throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(database, QString::fromLocal8Bit(std::strerror(errno))));
-    if (writePagesInto(backup.handle(), database))
-        return;
-    FileBesideTarget copy(database);
-    backup.copyBytes([&copy](const char *data, qint64 size) { copy.write(data, size); });
-    copy.flush();
-    copy.replace();
+    if (!writePagesInto(backup.handle(), database))
+        putDatabaseInPlace(backup, database);
 }
 
 void BackupDatabaseWithDialog(db::Connection *connection)
@@ -84,7 +79,7 @@ void BackupDatabaseWithDialog(db::Connection *connection)
 
     bool done = true;
     try {
-        BackupDatabase(connection->databasePath(), target, connection);
+        BackupDatabase(connection->databasePath(), target);
     } catch (const FileError &) {
         done = false;
     }

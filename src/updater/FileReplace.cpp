@@ -66,11 +66,7 @@ void ReplaceDatabaseFile(const QString &source, const QString &database)
 {
     ReadLockedDatabase package(source, SQLITE_OPEN_READONLY);
     package.checkIsProgramDatabase();
-    if (writePagesInto(package.handle(), database))
-        return;
     // No database there to write into: the file is put in place whole.
-    FileBesideTarget copy(database);
-    package.copyBytes([&copy](const char *data, qint64 size) { copy.write(data, size); });
-    copy.flush();
-    copy.replace();
+    if (!writePagesInto(package.handle(), database))
+        putDatabaseInPlace(package, database);
 }

@@ -236,7 +236,7 @@ bool UpdateSession::backupDatabase()
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".CBK");
     bool done = true;
     try {
-        BackupDatabase(databasePath(), target, &ADOConnection1);
+        BackupDatabase(databasePath(), target);
     } catch (const FileError &) {
         done = false;
     }

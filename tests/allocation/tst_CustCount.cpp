@@ -31,13 +31,16 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QComboBox>
 #include <QtTest>
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -117,6 +120,24 @@ bool settled(TfrmCustCount *form)
     return QTest::qWaitFor([form] { return !form->computing(); }, 30000);
 }
 
+// Holds the worker before it reads the layout until it is let go or cancelled, and says which.
+struct LayoutGate {
+    LayoutGate()
+    {
+        SetCustCountLayoutHook([this](const std::atomic<bool> &cancel) {
+            ++entered;
+            QDeadlineTimer limit(10000); // a window that waits for the worker lets it go this way
+            while (!open && !cancel && !limit.hasExpired())
+                QThread::msleep(1);
+            letGo = open.load();
+        });
+    }
+    ~LayoutGate() { SetCustCountLayoutHook({}); }
+    std::atomic<int> entered{0};
+    std::atomic<bool> open{false};
+    std::atomic<bool> letGo{false};
+};
+
 // Holds the worker between the layout and the cells until it is let go or cancelled.
 struct WorkerGate {
     WorkerGate()
@@ -181,6 +202,11 @@ private slots:
     void aReversedPeriodIsRefused_data();
     void aReversedPeriodIsRefused();
     void anAllocationOfAnotherPeriodIsMarked();
+    void theWindowNeverWaitsForTheWorker_data();
+    void theWindowNeverWaitsForTheWorker();
+    void aStoppedComputationNeverMovesTheNextOnesBar();
+    void aFailureOtherThanTheDatabaseEndsTheComputation_data();
+    void aFailureOtherThanTheDatabaseEndsTheComputation();
 };
 
 void TestCustCount::cleanup()
@@ -487,6 +513,7 @@ void TestCustCount::failedRebuildLeavesNoStaleTable()
     QVERIFY(fx.exec("Alter table TCustClass rename to TCustClassAway"));
     QVERIFY(fx.exec("Create table TCustClass (ID integer, nLeveal integer)"));
     form->Button1Click();
+    QVERIFY(settled(form));
     QCOMPARE(prompts.messages(), QStringList{QStringLiteral("读取数据出现错误。")});
     QVERIFY(!form->computing());
     QCOMPARE(form->Grid->rowCount(), 0);
@@ -774,6 +801,142 @@ void TestCustCount::chartsShowTheTableOfThePageLeft()
     QCOMPARE(form->cboChartTable->currentIndex(), 0);
     QCOMPARE(form->Charts->data().totalCents(), qint64(14050));
     QCOMPARE(prompts.messages(), QStringList());
+}
+
+void TestCustCount::theWindowNeverWaitsForTheWorker_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("opening the window") << "open";
+    QTest::newRow("统计基本费用") << "Button1";
+    QTest::newRow("下一步") << "cmdReg";
+}
+
+// The worker is held before it reads the layout, and only an event of this thread lets it go:
+// a window that waited for the layout would take no event until the worker gave up.
+void TestCustCount::theWindowNeverWaitsForTheWorker()
+{
+    QFETCH(QString, start);
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QPointer<TfrmCustCount> form;
+    if (start != QLatin1String("open")) {
+        QVERIFY(OpenCustCountWindow());
+        form = openedWindow();
+        QVERIFY(settled(form));
+    }
+    LayoutGate gate;
+    bool letGoByAnEvent = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (gate.entered == 1 && !gate.open) {
+            letGoByAnEvent = true;
+            gate.open = true;
+        }
+    });
+    poll.start(5);
+    if (!form) {
+        QVERIFY(OpenCustCountWindow());
+        form = openedWindow();
+        QVERIFY(form);
+        QCOMPARE(form->Grid->rowCount(), kFixedRows + 3); // shown with its layout
+    } else {
+        QTest::mouseClick(form->findChild<QPushButton *>(start), Qt::LeftButton);
+        QVERIFY(form->computing());
+        QVERIFY(!form->Button1->isEnabled());
+    }
+    QVERIFY(settled(form));
+    QVERIFY(letGoByAnEvent);
+    QVERIFY(gate.letGo);
+    const TStringAlignGrid *grid = start == QLatin1String("cmdReg") ? form->GridCalc : form->Grid;
+    QCOMPARE(grid->cell(cWang, rOffice), start == QLatin1String("cmdReg") ? QStringLiteral("200.00") : QStringLiteral("0.00"));
+    QCOMPARE(prompts.messages(), QStringList());
+}
+
+// A window closed while computing stops the computation; opened again and computing anew, what
+// the stopped one had sent (its layout, its progress, its end) is still queued and is dropped.
+void TestCustCount::aStoppedComputationNeverMovesTheNextOnesBar()
+{
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    TfrmCustCount form;
+    form.show();
+    std::atomic<QThread *> worker{nullptr};
+    SetCustCountWorkerHook([&worker](const std::atomic<bool> &) { worker = QThread::currentThread(); });
+    const auto noHooks = qScopeGuard([] { SetCustCountWorkerHook({}); });
+    QVERIFY(form.ReadyfixCount(form.Grid));
+    // It runs to its end while this thread takes no events.
+    const QDeadlineTimer limit(20000);
+    while (!worker && !limit.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(worker.load());
+    QVERIFY(worker.load()->wait(20000));
+    form.close();
+    QVERIFY(!form.computing());
+    SetCustCountWorkerHook({});
+
+    LayoutGate gate;
+    form.show();
+    QVERIFY(form.ReadyfixCount(form.Grid));
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(gate.entered.load(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QCOMPARE(form.Grid->rowCount(), 0); // nor its layout
+    QVERIFY(form.computing());
+
+    gate.open = true;
+    QVERIFY(settled(&form));
+    QCOMPARE(form.ProgressBar1->value(), form.ProgressBar1->maximum());
+    QCOMPARE(form.Grid->cell(cHead, rOffice), QStringLiteral("100.00"));
+    QCOMPARE(prompts.messages(), QStringList());
+}
+
+void TestCustCount::aFailureOtherThanTheDatabaseEndsTheComputation_data()
+{
+    QTest::addColumn<bool>("beforeTheLayout");
+    QTest::newRow("before the layout") << true;
+    QTest::newRow("while filling the cells") << false;
+}
+
+// Whatever the worker meets, it ends and the window hears of it, as of a database that failed.
+void TestCustCount::aFailureOtherThanTheDatabaseEndsTheComputation()
+{
+    QFETCH(bool, beforeTheLayout);
+    DmFixture fx;
+    fillCompany(fx);
+    RecordingPrompts prompts;
+    QVERIFY(OpenCustCountWindow());
+    TfrmCustCount *form = openedWindow();
+    QVERIFY(settled(form));
+    const auto fail = [](const std::atomic<bool> &) { throw std::runtime_error("not a database error"); };
+    if (beforeTheLayout)
+        SetCustCountLayoutHook(fail);
+    else
+        SetCustCountWorkerHook(fail);
+    const auto noHooks = qScopeGuard([] {
+        SetCustCountLayoutHook({});
+        SetCustCountWorkerHook({});
+    });
+
+    form->Button1Click();
+    QVERIFY(settled(form));
+    QVERIFY(form->Button1->isEnabled());
+    if (beforeTheLayout) {
+        QCOMPARE(form->Grid->rowCount(), 0); // no table rather than one that looks complete
+    } else {
+        QCOMPARE(form->lblStatus1->text(), QStringLiteral("统计中断：读取数据出现错误。"));
+        QCOMPARE(form->Grid->rowCount(), kFixedRows + 3);
+    }
+    QVERIFY(!form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->TabSheet3)));
+    QCOMPARE(prompts.messages(), QStringList());
+
+    // Opening a window then shows nothing.
+    if (beforeTheLayout) {
+        QVERIFY(!OpenCustCountWindow());
+        QCOMPARE(prompts.messages(), QStringList());
+    }
 }
 
 QTEST_MAIN(TestCustCount)

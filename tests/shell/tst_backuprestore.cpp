@@ -92,6 +92,20 @@ QStringList dumpFile(const QString &path)
     return dump(&connection);
 }
 
+// The first 100 bytes of a file; bytes 18 and 19 are 1 in rollback-journal mode, 2 in
+// write-ahead-log mode, 16 and 17 the page size.
+QByteArray headerOf(const QString &path)
+{
+    return fileBytes(path).left(100);
+}
+
+// Moves every committed page of the database into its main file and empties its log, so that
+// the main file's bytes say what the database holds.
+bool checkpoint(DmFixture &fix)
+{
+    return fix.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // Files a copy leaves behind when it does not clean up: temporary names and journals.
 QStringList strayFiles(const QString &folder)
 {
@@ -220,8 +234,44 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{kBackupDone});
         QVERIFY(prompts.texts(QStringLiteral("confirm")).isEmpty()); // replaced without a question
         QVERIFY(fix.connection()->connected());
-        QCOMPARE(fileBytes(target), fileBytes(fix.folder.databasePath()));
-        QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("Bak"))), QStringList());
+        // The database's pages, in one rollback-journal file of their own: nothing beside it.
+        QVERIFY(checkpoint(fix));
+        QByteArray database = fileBytes(fix.folder.databasePath());
+        QCOMPARE(QByteArray(database.mid(18, 2)), QByteArray("\x02\x02", 2));
+        database.replace(18, 2, QByteArray("\x01\x01", 2));
+        QCOMPARE(withoutCounters(fileBytes(target)), withoutCounters(database));
+        QCOMPARE(QDir(fix.folder.filePath(QStringLiteral("Bak"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{todaysName()});
+    }
+
+    // Committed rows still in the database's log, not yet in its main file: a byte copy of the
+    // main file would miss them, the backup holds them and restores them alone.
+    void backupHoldsTheCommitsStillInTheLog()
+    {
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        QVERIFY(checkpoint(fix));
+        QVERIFY(fix.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(fix.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, DepartCode, CustCode, Total) VALUES ('2026-02-01 00:00:00','0001','0001',9)")));
+        QVERIFY(fix.exec(QStringLiteral("UPDATE TPara SET ClientVer='2027040400'")));
+        const QStringList latest = dump(fix.connection());
+        const QString mainFileAlone = fix.folder.filePath(QStringLiteral("Bak/main-file-alone.MDB"));
+        QVERIFY(writeFile(mainFileAlone, fileBytes(fix.folder.databasePath())));
+        QVERIFY(dumpFile(mainFileAlone) != latest);
+
+        RecordingPrompts prompts;
+        const QString target = fix.folder.filePath(QStringLiteral("Bak/latest.CBK"));
+        backupTo(fix, prompts, target);
+        QCOMPARE(prompts.messages(), QStringList{kBackupDone});
+        QCOMPARE(headerOf(target).mid(18, 2), QByteArray("\x01\x01", 2));
+        QVERIFY(!QFile::exists(target + QStringLiteral("-wal")));
+        QVERIFY(IsProgramDatabase(target));
+
+        QVERIFY(fix.exec(QStringLiteral("DELETE FROM TBillDetail")));
+        restoreFrom(fix, prompts, target);
+        QCOMPARE(prompts.lastMessage(), kRestoreDone);
+        QCOMPARE(dump(fix.connection()), latest);
+        QCOMPARE(fix.value(QStringLiteral("SELECT ClientVer FROM TPara")), QStringLiteral("2027040400"));
     }
 
     void typedNameGetsTheExtension_data()
@@ -279,9 +329,11 @@ private slots:
         // A restore of the backup just taken changes no page, only the header's counters.
         const QString third = fix.folder.filePath(QStringLiteral("Bak/third.CBK"));
         backupTo(fix, prompts, third);
+        QVERIFY(checkpoint(fix));
         const QByteArray before = fileBytes(fix.folder.databasePath());
         restoreFrom(fix, prompts, third);
         QCOMPARE(prompts.lastMessage(), kRestoreDone);
+        QVERIFY(checkpoint(fix));
         QCOMPARE(withoutCounters(fileBytes(fix.folder.databasePath())), withoutCounters(before));
         // Choosing the database file itself changes nothing at all.
         const QByteArray restored = fileBytes(fix.folder.databasePath());
@@ -309,7 +361,7 @@ private slots:
         backupTo(fix, prompts, backup);
         if (backupPageSize)
             QCOMPARE(RunSqlScript(backup, QStringLiteral("PRAGMA page_size=%1; VACUUM;").arg(backupPageSize)), QString());
-        const QByteArray backupHeader = fileBytes(backup).left(100);
+        const QByteArray databaseHeader = headerOf(database);
         const QStringList restored = dumpFile(backup);
         QVERIFY(fix.exec(QStringLiteral("DELETE FROM TBillDetail")));
         QVERIFY(fix.exec(QStringLiteral("UPDATE TPara SET ClientVer='2029010100'")));
@@ -337,11 +389,12 @@ private slots:
         QCOMPARE(fix.value(QStringLiteral("SELECT FuncName FROM TFunc WHERE FuncCode='GX'")), QStringLiteral("更新员"));
         QCOMPARE(dumpFile(database), dump(&updater));
 
-        // Still a rollback-journal file, with the backup's page size.
-        const QByteArray header = fileBytes(database).left(100);
-        QCOMPARE(int(header.at(18)), 1);
-        QCOMPARE(int(header.at(19)), 1);
-        QCOMPARE(header.mid(16, 2), backupHeader.mid(16, 2));
+        // Still in write-ahead-log mode, with its own page size: such a database takes pages of
+        // no other size.
+        const QByteArray header = headerOf(database);
+        QCOMPARE(int(header.at(18)), 2);
+        QCOMPARE(int(header.at(19)), 2);
+        QCOMPARE(header.mid(16, 2), databaseHeader.mid(16, 2));
         QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("DB"))), QStringList());
     }
 
@@ -398,7 +451,6 @@ private slots:
         QTest::newRow("SQLite file without our tables") << "foreign";
         QTest::newRow("one of the nine tables missing") << "eight";
         QTest::newRow("backup cut off half-way") << "truncated";
-        QTest::newRow("write-ahead-log database") << "wal";
         QTest::newRow("missing file") << "missing";
     }
     void restoreRefusesWhatIsNotOurDatabase()
@@ -423,10 +475,6 @@ private slots:
             QCOMPARE(CreateDatabase(source, true), QString());
             const QByteArray whole = fileBytes(source);
             QVERIFY(writeFile(source, whole.left(whole.size() / 2)));
-        } else if (kind == QLatin1String("wal")) {
-            QCOMPARE(CreateDatabase(source, false), QString());
-            QCOMPARE(RunSqlScript(source, QStringLiteral("PRAGMA journal_mode=WAL;")), QString());
-            QCOMPARE(fileBytes(source).at(18), char(2));
         }
         const QByteArray before = fileBytes(fix.folder.databasePath());
         const QByteArray sourceBefore = fileBytes(source);
@@ -462,6 +510,7 @@ private slots:
         QVERIFY(fix.exec(QStringLiteral("DELETE FROM TBillDetail")));
         QVERIFY(fix.exec(QStringLiteral("UPDATE TPara SET ClientVer='2029010100'")));
         const QString replaced = restore ? fix.folder.databasePath() : backup;
+        QVERIFY(checkpoint(fix));
         const QByteArray before = fileBytes(replaced);
         // Half the file: a copy beside it, or the journal of the pages a restore overwrites,
         // cannot be written.
@@ -524,29 +573,33 @@ private slots:
 
     void backupNeverCopiesAHalfWrittenFile()
     {
-        // The other program's transaction outgrew its cache and is writing into the file
-        // itself; only its journal knows the committed state. The backup must not copy that.
+        // The other program's transaction outgrew its cache and is writing its pages into the
+        // database's log; they are not committed. The backup holds the committed state only,
+        // and neither waits for the writer nor holds it up.
         DmFixture fix;
         QVERIFY(SeedEveryTable(fix));
         RecordingPrompts prompts;
-        const QByteArray committed = fileBytes(fix.folder.databasePath());
+        QVERIFY(checkpoint(fix));
+        const QStringList committed = dump(fix.connection());
+        const QString log = fix.folder.databasePath() + QStringLiteral("-wal");
         OtherProgram updater(fix.folder.databasePath());
         QVERIFY(updater.exec(QStringLiteral("PRAGMA cache_size=5")));
         QVERIFY(updater.exec(QStringLiteral("BEGIN IMMEDIATE")));
         for (int i = 0; i < 400; ++i)
             QVERIFY(updater.exec(QStringLiteral("INSERT INTO TBillDetail (OcrDate, Desp) VALUES ('2026-03-01 00:00:00','%1')")
                                      .arg(QString(300, QChar(u'A' + i % 26)))));
-        QVERIFY2(fileBytes(fix.folder.databasePath()) != committed, "the transaction did not reach the file");
+        QVERIFY2(QFileInfo(log).size() > 100 * 1024, "the transaction did not reach the log");
 
         const QString target = fix.folder.filePath(QStringLiteral("Bak/during.CBK"));
         backupTo(fix, prompts, target);
-        QCOMPARE(prompts.messages(), QStringList{kBackupFailed});
-        QVERIFY(!QFile::exists(target));
+        QCOMPARE(prompts.messages(), QStringList{kBackupDone});
         QCOMPARE(strayFiles(fix.folder.filePath(QStringLiteral("Bak"))), QStringList());
+        QVERIFY(updater.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('AFTER','x')")));
+        QVERIFY(updater.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(dumpFile(target), committed);
 
-        QVERIFY(updater.exec(QStringLiteral("ROLLBACK")));
         QVERIFY(fix.connection()->connected());
-        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("2"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("402"));
     }
 
     void restoreWaitsForAnotherProgramsTransactionToEnd_data()
@@ -639,6 +692,63 @@ private slots:
         QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
         QVERIFY(fix.connection()->connected());
         QCOMPARE(dump(fix.connection()), good);
+        // Put in place as the backup is, then switched as the program opens it again.
+        QCOMPARE(headerOf(fix.folder.databasePath()).mid(18, 2), QByteArray("\x02\x02", 2));
+    }
+
+    // The log a lost database left beside it belongs to that database: put beside the restored
+    // file, SQLite would play its pages into it.
+    void restoreOverADamagedDatabaseDropsItsLeftoverLog()
+    {
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/good.CBK"));
+        backupTo(fix, prompts, backup);
+        const QStringList good = dump(fix.connection());
+        fix.connection()->close();
+
+        const QString database = fix.folder.databasePath();
+        const QString lost = fix.folder.filePath(QStringLiteral("lost.MDB"));
+        QCOMPARE(CreateDatabase(lost, false), QString());
+        {
+            OtherProgram program(lost);
+            QVERIFY(program.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            QVERIFY(program.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            QVERIFY(program.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('LOST','x')")));
+            QVERIFY(fileBytes(lost + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(writeFile(database + QStringLiteral("-wal"), fileBytes(lost + QStringLiteral("-wal"))));
+        }
+        QVERIFY(writeFile(database, QByteArray("garbage").repeated(1000)));
+
+        prompts.clear();
+        restoreFrom(fix, prompts, backup);
+        QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
+        QVERIFY(fix.connection()->connected());
+        QCOMPARE(dump(fix.connection()), good);
+    }
+
+    // A copy in write-ahead-log mode with committed rows still in its log (a database copied
+    // with its log, or a backup that a program has opened since): the restore reads them along.
+    void restoreTakesTheRowsInTheLogOfACopy()
+    {
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        RecordingPrompts prompts;
+        const QString source = fix.folder.filePath(QStringLiteral("Bak/copy.CBK"));
+        QCOMPARE(CreateDatabase(source, false), QString());
+        OtherProgram copy(source);
+        QVERIFY(copy.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(copy.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(copy.exec(QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('LOG','日志')")));
+        QVERIFY(copy.exec(QStringLiteral("UPDATE TPara SET ClientVer='2027050500'")));
+        QCOMPARE(headerOf(source).mid(18, 2), QByteArray("\x02\x02", 2));
+
+        restoreFrom(fix, prompts, source);
+        QCOMPARE(prompts.texts(QStringLiteral("message")), QStringList{kRestoreDone});
+        QCOMPARE(fix.value(QStringLiteral("SELECT FuncName FROM TFunc")), QStringLiteral("日志"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT ClientVer FROM TPara")), QStringLiteral("2027050500"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT count(*) FROM TEmployee")), QStringLiteral("0"));
     }
 
     void restoreRefusesADatabaseThisUserMayNotWrite_data()

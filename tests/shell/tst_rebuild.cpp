@@ -1,10 +1,12 @@
 // System rebuild: the dialog, the coupled check boxes, what each choice clears, and a failing
 // statement that must leave every row in place.
 
+#include "DbFixture.h"
 #include "DmFixture.h"
 #include "RecordingPrompts.h"
 #include "SeedRows.h"
 
+#include "platform/db/Connection.h"
 #include "shell/uReBulid.h"
 
 #include <QCheckBox>
@@ -167,6 +169,27 @@ private slots:
         QVERIFY(dialog.cmkYW->isChecked());
         QVERIFY(dialog.chkJB->isChecked());
         QCOMPARE(counts(fix), before);
+    }
+
+    // Another program (a report, the statistics of a second copy) is in the middle of a long
+    // read: the rebuild neither waits for it nor fails, and the reader keeps its snapshot.
+    void rebuildGoesThroughWhileAnotherProgramReads()
+    {
+        DmFixture fix;
+        QVERIFY(SeedEveryTable(fix));
+        db::Connection report;
+        report.setConnectionString(fix.folder.databasePath());
+        report.open();
+        report.beginTrans();
+        QCOMPARE(FirstValue(&report, QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("2"));
+        RecordingPrompts prompts;
+        TfrmReBulid dialog;
+        dialog.chkJB->setChecked(true);
+        dialog.cmdSHClick();
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("系统重建完成！")});
+        QCOMPARE(FirstValue(&report, QStringLiteral("SELECT count(*) FROM TBillDetail")), QStringLiteral("2"));
+        report.rollbackTrans();
+        QCOMPARE(FirstValue(&report, QStringLiteral("SELECT count(*) FROM TEmployee")), QStringLiteral("0"));
     }
 
     void childrenAreClosedBeforeAnythingIsDeleted()

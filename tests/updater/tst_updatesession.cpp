@@ -305,6 +305,45 @@ private slots:
         QCOMPARE(fix.value(QStringLiteral("SELECT ClientVer FROM TPara")), kVersionA);
     }
 
+    // The main program committed a moment ago, its rows still in the database's log rather than
+    // in the file itself, and a report is still reading. The copy holds that commit, stands
+    // alone, and neither it nor the scripts wait for the reader.
+    void theBackupHoldsTheLatestCommits()
+    {
+        UpdateFixture fix;
+        db::Connection mainProgram;
+        mainProgram.setConnectionString(fix.folder.databasePath());
+        mainProgram.open();
+        QVERIFY(ExecStatement(&mainProgram, QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(ExecStatement(&mainProgram, QStringLiteral("INSERT INTO TFunc (FuncCode, FuncName) VALUES ('LAST', '最后')")));
+        db::Connection report;
+        report.setConnectionString(fix.folder.databasePath());
+        report.open();
+        report.beginTrans();
+        QCOMPARE(FirstValue(&report, QStringLiteral("SELECT count(*) FROM TFunc")), QStringLiteral("1"));
+        fix.publishCatalogue({CatalogueLine(kVersionB, "SQL", "log.sql", "log.sql")});
+        fix.publish(QStringLiteral("SQL/log.sql"), logScript(QStringLiteral("B"), true));
+
+        update(fix);
+        QCOMPARE(fix.prompts.messages(), QStringList{kDone});
+        QCOMPARE(FirstValue(&report, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'UpLog'")), QStringLiteral("0"));
+        report.rollbackTrans();
+        QCOMPARE(fix.value(QStringLiteral("SELECT Step FROM UpLog")), QStringLiteral("B"));
+        QCOMPARE(fix.value(QStringLiteral("SELECT ClientVer FROM TPara")), kVersionB);
+
+        const QStringList backups = fix.backups();
+        QCOMPARE(backups.size(), 1);
+        const QString backup = fix.folder.filePath(QStringLiteral("Bak/") + backups.constFirst());
+        QCOMPARE(ReadTestFile(backup).mid(18, 2), QByteArray("\x01\x01", 2)); // no log of its own
+        QVERIFY(IsProgramDatabase(backup));
+        db::Connection copy;
+        copy.setConnectionString(backup);
+        copy.open();
+        QCOMPARE(FirstValue(&copy, QStringLiteral("SELECT FuncName FROM TFunc WHERE FuncCode = 'LAST'")), QStringLiteral("最后"));
+        QCOMPARE(FirstValue(&copy, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'UpLog'")), QStringLiteral("0"));
+        QCOMPARE(FirstValue(&copy, QStringLiteral("SELECT ClientVer FROM TPara")), kVersionA);
+    }
+
     void clientFilesArePutInPlace()
     {
         UpdateFixture fix;

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace db {
 
 namespace {
@@ -48,6 +50,21 @@ bool forbidDoubleQuotedStrings(const QSqlDatabase &database)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return true;
+}
+
+// A reader keeps its snapshot and never holds up a writer in write-ahead-log mode. The mode
+// lives in the file, so one switch serves every later connection of either program, and the
+// connections already open follow it on their next statement. A file this user may not
+// write, or one in a folder where the log cannot be created, stays as it is and is read as
+// before; so does one that another connection is reading in rollback-journal mode right now,
+// until the next open tries again.
+void useWriteAheadLog(sqlite3 *handle, int busyTimeoutMs)
+{
+    if (sqlite3_db_readonly(handle, "main") != 0)
+        return;
+    sqlite3_busy_timeout(handle, std::min(busyTimeoutMs, 250)); // opening waits for no reader
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
 }
 
 } // namespace
@@ -97,12 +114,13 @@ void Connection::open()
         // SQLite opens anything lazily; the first read tells whether it is a database
         // and whether another program holds it exclusively.
         QSqlQuery probe(database);
-        if (!probe.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))
-            || !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
             failure = SqlErrorReason(probe.lastError());
     }
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        useWriteAheadLog(nativeHandle(database), m_busyTimeoutMs);
         return;
+    }
     database.close();
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);

@@ -8,10 +8,11 @@ struct sqlite3;
 
 namespace db {
 
-// The program's connection to its database file. Two programs may hold the file at once:
-// a statement waits for the other program's lock instead of failing at once, and the file
-// is kept in rollback-journal mode, so between transactions the file alone holds every
-// committed row and a byte copy of it is a complete backup.
+// The program's connection to its database file. Two programs may hold the file at once. The
+// file is kept in write-ahead-log mode (Data.MDB-wal and Data.MDB-shm beside it while it is
+// open), so a reader keeps its snapshot and never holds up a writer, however long it reads;
+// only two writers wait for each other. Committed rows may sit in the -wal file, so the main
+// file alone is no backup: copies go through SQLite (see DatabaseCopy.h).
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +29,8 @@ public:
     int busyTimeout() const { return m_busyTimeoutMs; }
 
     // Opens the file; raises DbError when it is missing, not a database, or locked.
-    // Never creates a file.
+    // Never creates a file. A file in rollback-journal mode is switched to write-ahead-log
+    // mode when this program may write it and its folder; otherwise it is used as it is.
     void open();
     void close();
     bool connected() const;

@@ -1,6 +1,5 @@
 #include "platform/db/DatabaseCopy.h"
 
-#include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
 
 bool IsProgramDatabase(const QString &path)
@@ -14,14 +13,12 @@ bool IsProgramDatabase(const QString &path)
     }
 }
 
-void BackupDatabase(const QString &database, const QString &target, db::Connection *connection)
+void BackupDatabase(const QString &database, const QString &target)
 {
     // Read-write, so that a journal left by a writer that died can be played back first.
     ReadLockedDatabase source(database, SQLITE_OPEN_READWRITE);
     FileBesideTarget copy(target);
-    if (connection)
-        connection->close();
-    source.copyBytes([&copy](const char *data, qint64 size) { copy.write(data, size); });
+    writeDatabaseCopy(source.handle(), copy);
     copy.flush();
     copy.replace();
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@ ReadLockedDatabase::ReadLockedDatabase(const QString &path, int openFlags) : m_p
         // The first read takes the shared lock, plays back a journal left by a writer that
         // died, and tells whether the file is a database at all.
         exec("SELECT count(*) FROM sqlite_master");
-        checkRollbackJournalMode();
     } catch (const FileError &) {
         sqlite3_close_v2(m_db);
         throw;
@@ -63,39 +63,6 @@ void ReadLockedDatabase::checkIsProgramDatabase()
     for (const char *table : kTables)
         if (!tables.contains(QString::fromLatin1(table).toLower()))
             throw FileError(QStringLiteral("\"%1\" has no table %2.").arg(m_path, QLatin1String(table)));
-}
-
-// The file is read through SQLite's own handle of it: opening it a second time and closing
-// that would drop every lock this process holds on it.
-sqlite3_file *ReadLockedDatabase::file()
-{
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || !file->pMethods)
-        throw FileError(QStringLiteral("Cannot reach the file \"%1\".").arg(m_path));
-    return file;
-}
-
-sqlite3_int64 ReadLockedDatabase::fileSize(sqlite3_file *file)
-{
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        throw FileError(QStringLiteral("Cannot read the size of \"%1\".").arg(m_path));
-    return size;
-}
-
-// Bytes 18 and 19 of the header are 2 in write-ahead-log mode, where committed rows may
-// still sit in a second file that a copy of this one would miss.
-void ReadLockedDatabase::checkRollbackJournalMode()
-{
-    sqlite3_file *file = this->file();
-    if (fileSize(file) < 100)
-        return; // an empty file: no header yet
-    char header[100];
-    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
-        throw FileError(QStringLiteral("Read error on \"%1\".").arg(m_path));
-    if (header[18] == 2 || header[19] == 2)
-        throw FileError(QStringLiteral("\"%1\" keeps a write-ahead log.").arg(m_path));
 }
 
 void ReadLockedDatabase::fail(const QString &what)
@@ -178,6 +145,25 @@ void FileBesideTarget::write(const char *data, qint64 size)
     }
 }
 
+void FileBesideTarget::writeAt(qint64 offset, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw FileError(QStringLiteral("Write error on \"%1\": %2").arg(QFile::decodeName(m_temp), errnoText()));
+        data += n;
+        size -= n;
+        offset += n;
+    }
+}
+
+QString FileBesideTarget::temporaryPath() const
+{
+    return QFile::decodeName(m_temp);
+}
+
 void FileBesideTarget::flush()
 {
     if (::fsync(m_fd) != 0)
@@ -203,6 +189,85 @@ void FileBesideTarget::replace()
     }
 }
 
+namespace {
+
+// Copies every page of `source` into the database that `target` has open, in one write
+// transaction; returns SQLite's code and leaves the reason in `reason`.
+int copyPages(sqlite3 *source, sqlite3 *target, QString &reason)
+{
+    int rc;
+    sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) {
+        rc = sqlite3_errcode(target);
+    } else {
+        const int step = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_finish(backup); // rolls back what a failed step wrote
+        // The finish reports only some of the failures of the step.
+        if (step != SQLITE_DONE && rc == SQLITE_OK)
+            rc = step;
+    }
+    if (rc != SQLITE_OK)
+        reason = QString::fromUtf8(sqlite3_errmsg(target));
+    return rc;
+}
+
+// A connection on a file being made: it needs neither a journal nor a flush per page, for a
+// failure throws the whole file away and the finished file is flushed once.
+sqlite3 *openFileBeingMade(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+    }
+    return db;
+}
+
+int pageSize(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return size;
+}
+
+} // namespace
+
+void writeDatabaseCopy(sqlite3 *source, FileBesideTarget &file)
+{
+    const QString path = file.temporaryPath();
+    sqlite3 *db = openFileBeingMade(path);
+    QString reason;
+    const int rc = copyPages(source, db, reason);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+    // The pages are the source's, the header's journal mode included. The copy holds every
+    // committed page itself, so it is marked a rollback-journal file, as SQLite marks a file
+    // it takes out of write-ahead-log mode: then it restores, and opens, alone.
+    const char rollbackJournal[2] = {1, 1};
+    file.writeAt(18, rollbackJournal, 2);
+}
+
+void putDatabaseInPlace(ReadLockedDatabase &source, const QString &path)
+{
+    FileBesideTarget copy(path);
+    writeDatabaseCopy(source.handle(), copy);
+    copy.flush();
+    // Its shared memory goes too: a new file starts with an index of its own.
+    for (const char *leftover : {"-wal", "-shm", "-journal"}) {
+        const QByteArray name = QFile::encodeName(path) + leftover;
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            throw FileError(QStringLiteral("Cannot remove \"%1\": %2").arg(QFile::decodeName(name), errnoText()));
+    }
+    copy.replace();
+}
+
 bool writePagesInto(sqlite3 *source, const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -215,20 +280,44 @@ bool writePagesInto(sqlite3 *source, const QString &path)
         sqlite3_close_v2(db);
         throw FileError(QStringLiteral("Cannot write into \"%1\": the file is read-only.").arg(path));
     }
+    QString reason;
+    std::optional<FileBesideTarget> resized;
+    sqlite3 *resizedDb = nullptr;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, kDatabaseBusyTimeoutMs);
-        sqlite3_backup *backup = sqlite3_backup_init(db, "main", source, "main");
-        if (!backup) {
-            rc = sqlite3_errcode(db);
-        } else {
-            const int step = sqlite3_backup_step(backup, -1);
-            rc = sqlite3_backup_finish(backup); // rolls back what a failed step wrote
-            // The finish reports only some of the failures of the step.
-            if (step != SQLITE_DONE && rc == SQLITE_OK)
-                rc = step;
-        }
+        // The first read tells whether there is a database at all, and opens its log.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc == SQLITE_OK) {
+        // A database in write-ahead-log mode takes pages of its own size only: the backup's
+        // rows are first laid out in pages of that size, in a file of their own beside it.
+        sqlite3_stmt *mode = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+        sqlite3_finalize(mode);
+        const int size = pageSize(db);
+        if (wal && size != pageSize(source)) {
+            try {
+                resized.emplace(path);
+                writeDatabaseCopy(source, *resized);
+                resizedDb = openFileBeingMade(resized->temporaryPath());
+                const QByteArray vacuum = "PRAGMA page_size=" + QByteArray::number(size) + "; VACUUM";
+                if (sqlite3_exec(resizedDb, vacuum.constData(), nullptr, nullptr, nullptr) != SQLITE_OK
+                    || pageSize(resizedDb) != size)
+                    throw FileError(QString::fromUtf8(sqlite3_errmsg(resizedDb)));
+            } catch (const FileError &e) {
+                sqlite3_close_v2(resizedDb);
+                sqlite3_close_v2(db);
+                throw FileError(QStringLiteral("Cannot write into \"%1\": %2").arg(path, e.message()));
+            }
+            source = resizedDb;
+        }
+        rc = copyPages(source, db, reason);
+    } else {
+        reason = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(resizedDb);
     sqlite3_close_v2(db);
     if (rc == SQLITE_OK)
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The database file below the connection: what a byte copy and a page write of it need, shared
-// by the main program's backup and restore and by the updater.
+// The database file below the connection: what a copy and a page write of it need, shared by
+// the main program's backup and restore and by the updater. Every copy goes through SQLite:
+// the file alone may miss committed rows that still sit in its write-ahead log.
 
 #include "platform/FileError.h"
 
@@ -10,14 +11,12 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 // As long as a copy waits for another program's lock, the same as a statement of either program.
 constexpr int kDatabaseBusyTimeoutMs = 5000;
 
 // An SQLite connection of its own on a database file, holding a read transaction: while it
-// lives no other connection (of this or another program) can write the file, and what the
-// file holds is exactly the committed state. Raises FileError.
+// lives it reads one committed state, the file's log included, whatever other connections
+// commit meanwhile; in write-ahead-log mode it holds up no writer. Raises FileError.
 class ReadLockedDatabase {
 public:
     ReadLockedDatabase(const QString &path, int openFlags);
@@ -33,26 +32,7 @@ public:
     // committed state through.
     sqlite3 *handle() const { return m_db; }
 
-    // Hands the file's bytes, from the first to the last, to `sink(data, size)`.
-    template <typename Sink>
-    void copyBytes(Sink &&sink)
-    {
-        sqlite3_file *file = this->file();
-        const sqlite3_int64 size = fileSize(file);
-        QByteArray buffer(64 * 1024, Qt::Uninitialized);
-        for (sqlite3_int64 offset = 0; offset < size;) {
-            const int n = int(std::min<sqlite3_int64>(buffer.size(), size - offset));
-            if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
-                throw FileError(QStringLiteral("Read error on \"%1\".").arg(m_path));
-            sink(buffer.constData(), n);
-            offset += n;
-        }
-    }
-
 private:
-    sqlite3_file *file();
-    sqlite3_int64 fileSize(sqlite3_file *file);
-    void checkRollbackJournalMode();
     [[noreturn]] void fail(const QString &what);
     void exec(const char *sql);
     QString firstValue(const char *sql);
@@ -75,9 +55,13 @@ public:
     FileBesideTarget &operator=(const FileBesideTarget &) = delete;
 
     void write(const char *data, qint64 size);
+    // Overwrites bytes already written, at `offset`.
+    void writeAt(qint64 offset, const char *data, qint64 size);
     // Everything written is on the disk before the file takes the target's name.
     void flush();
     void replace();
+    // The temporary name, for writers of their own (SQLite) until flush().
+    QString temporaryPath() const;
 
 private:
     QByteArray m_target;
@@ -86,11 +70,24 @@ private:
     bool m_replaced = false;
 };
 
+// Writes the committed state that `source` reads into `file` with SQLite's online backup: every
+// page, as a database in rollback-journal mode that holds all its rows in itself, whatever mode
+// the source is in. Raises FileError; the caller flushes and replaces.
+void writeDatabaseCopy(sqlite3 *source, FileBesideTarget &file);
+
+// Puts a copy of what `source` reads at `path`, whole (as writeDatabaseCopy writes it), where
+// there is no database to write into (no file, or one that is not a database). The journal, log and
+// log index that the replaced file left beside it are removed first: SQLite would play them
+// into the new file.
+// Raises FileError; on failure the file at `path` is left as it was.
+void putDatabaseInPlace(ReadLockedDatabase &source, const QString &path);
+
 // Writes every page of `source` into the database file at `path` with SQLite's online backup,
 // through a connection of its own and in one write transaction: it waits for other programs'
 // locks like any writer, a failure rolls the old pages back, and the commit changes the file's
 // change counter, so every other connection on the file, in this program or another, drops its
-// cache and reads the new pages on its next statement. Returns false, having changed nothing,
+// cache and reads the new pages on its next statement. The file keeps its journal mode (and,
+// in write-ahead-log mode, its page size). Returns false, having changed nothing,
 // when there is no database at `path` to write into: no file, or one that is not a database.
 // Raises FileError.
 bool writePagesInto(sqlite3 *source, const QString &path);
