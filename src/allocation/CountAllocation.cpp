@@ -197,6 +197,8 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
         if (run.cancelled())
             return stop(true);
         for (const QString &custCode : categories) {
+            if (run.cancelled())
+                return stop(true);
             QString formula;
             if (expander.FormulaOf(funcCode, custCode, formula) == FormulaExpander::Lookup::Failed)
                 return stop(false);

@@ -299,6 +299,10 @@ CountFillResult FillBasicTable(db::Connection &connection, const CountLayout &la
             } else if (plainColumn && rowRanges[size_t(r)]) {
                 text = cellText(c, r, subtreeCell(*rowRanges[size_t(r)], column, range));
             } else {
+                if (run.cancelled()) { // a statement per cell: look between them
+                    result.cancelled = true;
+                    return result;
+                }
                 try {
                     const DecimalSum sum = SumAmounts(dstemp, BasicCellSql(rows[r], column.code, column.leaf, includeSub, period));
                     if (sum.overflowed()) {

@@ -25,11 +25,18 @@ DecimalSum likeTotal(db::Connection &connection, const QString &custCode, const 
 } // namespace
 
 QVector<DecimalSum> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
-                                       const CountPeriod &period, bool includeSub)
+                                       const CountPeriod &period, bool includeSub, const std::atomic<bool> *cancel)
 {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     CountCodes codes;
     std::vector<DecimalSum> byCode;
+    long rows = 0;
+    bool stopped = false;
     db::ReadPeriodExpenses(connection, period.first, period.last, [&](const db::PeriodExpense &row) {
+        if (++rows % 65536 == 0 && cancelled()) {
+            stopped = true;
+            return false;
+        }
         if (row.totalNull || row.custNull)
             return true;
         const int id = codes.intern(row.custCode);
@@ -40,8 +47,12 @@ QVector<DecimalSum> ReadCategoryTotals(db::Connection &connection, const QVector
     });
 
     QVector<DecimalSum> totals;
+    if (stopped)
+        return totals;
     totals.reserve(custCodes.size());
     for (const QString &code : custCodes) {
+        if (cancelled())
+            return QVector<DecimalSum>();
         DecimalSum money;
         if (!includeSub) {
             if (const int id = codes.find(code); id >= 0)

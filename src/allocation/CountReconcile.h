@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 
 namespace db {
@@ -17,9 +18,10 @@ class Connection;
 // The period's expenses of every category in `custCodes`, as the basic table's rows take
 // them: exactly the category, or with `includeSub` the category and all below it; booked to
 // any department, with or without an employee. Raises db::DbError. A total too large to be
-// exact is overflowed().
+// exact is overflowed(). Empty when `cancel` was set on the way.
 QVector<DecimalSum> ReadCategoryTotals(db::Connection &connection, const QVector<QString> &custCodes,
-                                       const CountPeriod &period, bool includeSub);
+                                       const CountPeriod &period, bool includeSub,
+                                       const std::atomic<bool> *cancel = nullptr);
 
 // One data row in cents: the category's expenses, the sum of its employee cells, and the
 // first minus the second.

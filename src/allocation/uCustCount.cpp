@@ -186,8 +186,9 @@ void CustCountJob::run(const std::function<void()> &layoutRead, const CountProgr
         }
         if (allocation && reconcile && fill.complete && !cancel) {
             try {
-                categoryTotals = ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub);
-                categoryTotalsRead = std::none_of(categoryTotals.begin(), categoryTotals.end(),
+                categoryTotals =
+                    ReadCategoryTotals(connection, CountDataRows(cells, layout.layout), period, includeSub, &cancel);
+                categoryTotalsRead = !cancel && std::none_of(categoryTotals.begin(), categoryTotals.end(),
                                                   [](const DecimalSum &total) { return total.overflowed(); });
             } catch (...) {
                 // The reconciliation says it could not be read; the table itself is whole.
