@@ -9,6 +9,7 @@
 #include "allocation/ReportCommand.h"
 #include "platform/db/Connection.h"
 #include "platform/grid/StringTable.h"
+#include "platform/text/SqlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,27 @@ QList<QStringList> parseCsv(const QByteArray &bytes, QStringList &lineEnds)
         }
     }
     return rows;
+}
+
+// One department 行政部 with two clerks (position 01) and one category 办公费, whose formula is
+// `formula`.
+bool fillOneDepartment(const DbFixture &fix, const QString &formula)
+{
+    return fix.exec("Insert into TEmpClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','行政部','',0)")
+        && fix.exec("Insert into TCustClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','办公费','',0)")
+        && fix.exec("Insert into TFunc (FuncCode,FuncName) Values('01','文员')")
+        && fix.exec("Insert into TEmployee (Code,UserName,ZZStu,TypeCode,FuncCode) "
+                    "Values('00010001','张三',1,'0001','01'),('00010002','李四',1,'0001','01')")
+        && fix.exec(QStringLiteral("Insert into TFormula (FuncCode,CustTypeCode,Formula) Values('01','0001',%1)")
+                        .arg(QuotedStr(formula)));
+}
+
+// The allocation table of January 2026 of the fixture's database, into `out`.
+Run reportAllocation(const DbFixture &fix, const QString &out)
+{
+    return report({QStringLiteral("--report"), QStringLiteral("allocation"), QStringLiteral("--from"),
+                   QStringLiteral("2026-01-01"), QStringLiteral("--to"), QStringLiteral("2026-01-31"),
+                   QStringLiteral("--db"), fix.folder.databasePath(), QStringLiteral("--out"), out});
 }
 
 // The table as the window's statements compute it, cell by cell.
@@ -241,17 +263,10 @@ private slots:
     void formulaFailuresGoToStandardError()
     {
         DbFixture fix;
-        QVERIFY(fix.exec("Insert into TEmpClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','行政部','',0)"));
-        QVERIFY(fix.exec("Insert into TCustClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','办公费','',0)"));
-        QVERIFY(fix.exec("Insert into TFunc (FuncCode,FuncName) Values('01','文员')"));
-        QVERIFY(fix.exec("Insert into TEmployee (Code,UserName,ZZStu,TypeCode,FuncCode) "
-                         "Values('00010001','张三',1,'0001','01'),('00010002','李四',1,'0001','01')"));
-        QVERIFY(fix.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) Values('01','0001','100/(')"));
+        QVERIFY(fillOneDepartment(fix, QStringLiteral("100/(")));
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("t.csv"));
-        const Run run = report({QStringLiteral("--report"), QStringLiteral("allocation"), QStringLiteral("--from"),
-                                QStringLiteral("2026-01-01"), QStringLiteral("--to"), QStringLiteral("2026-01-31"),
-                                QStringLiteral("--db"), fix.folder.databasePath(), QStringLiteral("--out"), out});
+        const Run run = reportAllocation(fix, out);
         QCOMPARE(run.code, 0);
         const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1); // two employees, one formula
@@ -264,18 +279,11 @@ private slots:
     void unreadableTokensExitWithOne()
     {
         DbFixture fix;
-        QVERIFY(fix.exec("Insert into TEmpClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','行政部','',0)"));
-        QVERIFY(fix.exec("Insert into TCustClass (TypeCode,TypeName,ParTypeCode,nLeveal) Values('0001','办公费','',0)"));
-        QVERIFY(fix.exec("Insert into TFunc (FuncCode,FuncName) Values('01','文员')"));
-        QVERIFY(fix.exec("Insert into TEmployee (Code,UserName,ZZStu,TypeCode,FuncCode) Values('00010001','张三',1,'0001','01')"));
-        QVERIFY(fix.exec("Insert into TFormula (FuncCode,CustTypeCode,Formula) "
-                         "Values('01','0001','{COUNT 0001:行政部 0001:办公费}*0.5+100')"));
+        QVERIFY(fillOneDepartment(fix, QStringLiteral("{COUNT 0001:行政部 0001:办公费}*0.5+100")));
         QVERIFY(fix.exec("Alter table TBillDetail rename to TOldBills"));
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("t.csv"));
-        const Run run = report({QStringLiteral("--report"), QStringLiteral("allocation"), QStringLiteral("--from"),
-                                QStringLiteral("2026-01-01"), QStringLiteral("--to"), QStringLiteral("2026-01-31"),
-                                QStringLiteral("--db"), fix.folder.databasePath(), QStringLiteral("--out"), out});
+        const Run run = reportAllocation(fix, out);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("统计中断：读取数据出现错误。")), qPrintable(run.err));
         QVERIFY(!QFile::exists(out));
