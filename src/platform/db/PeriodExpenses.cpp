@@ -93,6 +93,15 @@ QByteArray dayText(const QDate &day)
 
 } // namespace
 
+void ClearUpperVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // No compiled code of ours keeps a value in the upper halves, so clearing them is safe here.
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
+}
+
 bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last)
 {
     return periodIsLarge(connection.handle(), dayText(first), dayText(last.addDays(1)));
@@ -110,7 +119,11 @@ void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate 
 
     PeriodExpense row;
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    for (;;) {
+        // After `take` too: whatever it called may have left the vector registers in use.
+        ClearUpperVectorState();
+        if ((rc = sqlite3_step(statement)) != SQLITE_ROW)
+            break;
         row.custCode = textOf(statement, 0, utf8, row.custNull);
         row.departCode = textOf(statement, 1, utf8, row.departNull);
         row.empId = textOf(statement, 2, utf8, row.empNull);
