@@ -30,9 +30,14 @@ struct PeriodExpense {
 void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate &last,
                         const std::function<bool(const PeriodExpense &)> &take);
 
-// Whether ReadPeriodExpenses reads the whole table for this period (it holds more than a tenth
-// of it) rather than going through the date index. Raises DbError.
-bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last);
+// How ReadPeriodExpenses reaches the period's rows.
+enum class PeriodRead {
+    PeriodIndex, // the index of date and summed columns: only the period, only those columns
+    DateIndex,   // a database made before that index: the date index, a table look-up per row
+    WholeTable,  // the same, for a period that holds more than a tenth of the table
+};
+// Raises DbError.
+PeriodRead PeriodReadPath(Connection &connection, const QDate &first, const QDate &last);
 
 // Clears the upper halves of the vector registers of the calling thread when the processor
 // has them. Qt's string hash (6.4, on processors with VAES) leaves them in use, and from then
