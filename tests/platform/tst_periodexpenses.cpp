@@ -192,7 +192,7 @@ private slots:
         db::Connection &connection = *f.connection();
         passRows(connection);
         db::DataSet query(&connection);
-        query.setCommandText(QStringLiteral("Select period_expense_rows(1, CustCode, DepartCode, EmpID, Total) from TBillDetail"));
+        query.setCommandText(QStringLiteral("Select period_expense_rows(CustCode, DepartCode, EmpID, Total) from TBillDetail"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, query.open());
         QCOMPARE(passRows(connection), statementRows(connection));
     }

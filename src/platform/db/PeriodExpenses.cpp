@@ -16,14 +16,13 @@ namespace {
 
 // The pass hands every row of the period to a function of ours inside the statement, so a row
 // costs SQLite's reading of its four columns and one call, not a step of the statement and a
-// call per column; ?3 is the run the rows go to.
+// call per column.
 const char kRowFunction[] = "period_expense_rows";
-const char kRunType[] = "db::PeriodRun";
-const char kByPeriodIndex[] = "Select period_expense_rows(?3, CustCode, DepartCode, EMPID, Total) from TBillDetail"
+const char kByPeriodIndex[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
                               " Indexed By ixBillPeriod Where OcrDate>=?1 And OcrDate<?2";
-const char kByDate[] = "Select period_expense_rows(?3, CustCode, DepartCode, EMPID, Total) from TBillDetail"
+const char kByDate[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
                        " Where OcrDate>=?1 And OcrDate<?2";
-const char kWhole[] = "Select period_expense_rows(?3, CustCode, DepartCode, EMPID, Total) from TBillDetail"
+const char kWhole[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
                       " Not Indexed Where OcrDate>=?1 And OcrDate<?2";
 // Without the period index, up to this share of the table the date index pays: each of its rows
 // costs a look-up into the table, about ten times what reading a row in table order costs.
@@ -37,7 +36,7 @@ Statement prepare(sqlite3 *handle, const char *sql, const QByteArray &from, cons
     if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromLatin1(sql));
     Statement guard(statement, sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(statement) >= 2) {
+    if (sqlite3_bind_parameter_count(statement) == 2) {
         sqlite3_bind_text(statement, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
     }
@@ -113,6 +112,7 @@ std::string_view textOf(sqlite3_value *value, bool utf8, bool &null)
 
 // One pass: where its rows go, and why it ended early.
 struct PeriodRun {
+    sqlite3 *handle;
     const std::function<bool(const PeriodExpense &)> &take;
     bool utf8 = true;
     bool stopped = false;
@@ -120,19 +120,34 @@ struct PeriodRun {
     PeriodExpense row;
 };
 
+// The pass running on this thread. Its statement calls the row function on this thread; the
+// run never comes from SQL, so no other statement can hand the function a run of its making.
+thread_local PeriodRun *t_run = nullptr;
+
+class RunningPass {
+public:
+    explicit RunningPass(PeriodRun *run) : m_outer(t_run) { t_run = run; }
+    ~RunningPass() { t_run = m_outer; }
+    RunningPass(const RunningPass &) = delete;
+    RunningPass &operator=(const RunningPass &) = delete;
+
+private:
+    PeriodRun *m_outer;
+};
+
 void takeRow(sqlite3_context *context, int, sqlite3_value **values)
 {
-    auto *run = static_cast<PeriodRun *>(sqlite3_value_pointer(values[0], kRunType));
-    if (!run) {
+    PeriodRun *run = t_run;
+    if (!run || run->handle != sqlite3_context_db_handle(context)) {
         sqlite3_result_error(context, "period_expense_rows is for the statistics' own pass", -1);
         return;
     }
     PeriodExpense &row = run->row;
-    row.custCode = textOf(values[1], run->utf8, row.custNull);
-    row.departCode = textOf(values[2], run->utf8, row.departNull);
-    row.empId = textOf(values[3], run->utf8, row.empNull);
-    row.totalNull = sqlite3_value_type(values[4]) == SQLITE_NULL;
-    row.total = row.totalNull ? 0.0 : sqlite3_value_double(values[4]);
+    row.custCode = textOf(values[0], run->utf8, row.custNull);
+    row.departCode = textOf(values[1], run->utf8, row.departNull);
+    row.empId = textOf(values[2], run->utf8, row.empNull);
+    row.totalNull = sqlite3_value_type(values[3]) == SQLITE_NULL;
+    row.total = row.totalNull ? 0.0 : sqlite3_value_double(values[3]);
     // Nothing may unwind through SQLite's frames: the failure is raised again after the statement.
     try {
         if (!run->take(row)) {
@@ -159,7 +174,7 @@ Statement preparePass(sqlite3 *handle, const char *sql, const QByteArray &from, 
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_create_function_v2(handle, kRowFunction, 5, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, takeRow,
+        sqlite3_create_function_v2(handle, kRowFunction, 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, takeRow,
                                    noResult, nullptr);
         if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromLatin1(sql));
@@ -198,12 +213,12 @@ void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate 
     sqlite3 *handle = connection.handle();
     const QByteArray from = dayText(first);
     const QByteArray to = dayText(last.addDays(1));
-    PeriodRun run{take};
+    PeriodRun run{handle, take};
     run.utf8 = storedAsUtf8(handle);
     const PeriodRead path = readPath(handle, from, to);
     const char *sql = path == PeriodRead::PeriodIndex ? kByPeriodIndex : path == PeriodRead::WholeTable ? kWhole : kByDate;
     const Statement statement = preparePass(handle, sql, from, to);
-    sqlite3_bind_pointer(statement.get(), 3, &run, kRunType, nullptr);
+    const RunningPass running(&run);
 
     ClearUpperVectorState();
     int rc;
