@@ -71,7 +71,7 @@ QString BenchDatabase(const QStringList &args, const CompanyShape &shape)
     return path;
 }
 
-double PlainScan(const QString &path, const QString &sql, long &rows)
+double PlainScan(const QString &path, const QString &sql, long &rows, const std::function<void()> &before)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -82,6 +82,8 @@ double PlainScan(const QString &path, const QString &sql, long &rows)
     double s = 0;
     for (int run = 0; run < 2; ++run) {
         rows = 0;
+        if (before)
+            before();
         s = Seconds([&] {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, text.constData(), -1, &stmt, nullptr);

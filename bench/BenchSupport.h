@@ -20,7 +20,8 @@ int IntOption(const QStringList &args, const QString &name, int fallback);
 QString BenchDatabase(const QStringList &args, const CompanyShape &shape);
 // Seconds to run `sql` through the sqlite3 C API with every column read (texts as their
 // UTF-8 bytes), the floor any reader of those rows stands on; `rows` gets the row count.
-double PlainScan(const QString &path, const QString &sql, long &rows);
+// `before`, when given, runs right before each run of the statement.
+double PlainScan(const QString &path, const QString &sql, long &rows, const std::function<void()> &before = {});
 
 // The floors are measured in a process of their own that holds nothing but the sqlite3 library:
 // once Qt has run in a process (its string hash leaves the vector registers in use), every

@@ -33,6 +33,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -151,19 +152,31 @@ int main(int argc, char **argv)
         dm.ADOConnection1->setConnectionString(path);
         dm.ADOConnection1->open();
 
-        // The same plain read in this process, where Qt's driver has run.
-        const bool inUse = UpperVectorStateInUse();
+        // The same plain read in this process right after a look-up in a hash of texts, as the
+        // program makes them all the time (QSqlDatabase finds a connection by its name so), and
+        // with the vector registers cleared after it, as the statistics pass does.
+        const auto lookUp = [] {
+            volatile bool known = QSqlDatabase::contains(QStringLiteral("no such connection"));
+            Q_UNUSED(known)
+        };
+        const QString whole = QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + yearCondition;
         long rows = 0;
-        double inProcess = 1e30, cleared = 1e30;
+        bool inUse = false;
+        double afterHash = 1e30, cleared = 1e30;
         for (int run = 0; run < runs; ++run) {
-            inProcess = std::min(inProcess, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + yearCondition, rows));
-            db::ClearUpperVectorState();
-            cleared = std::min(cleared, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + yearCondition, rows));
+            afterHash = std::min(afterHash, PlainScan(path, whole, rows, [&] {
+                lookUp();
+                inUse = UpperVectorStateInUse();
+            }));
+            cleared = std::min(cleared, PlainScan(path, whole, rows, [&] {
+                lookUp();
+                db::ClearUpperVectorState();
+            }));
         }
-        Print(QStringLiteral("  the year's whole-table read in this process once Qt's driver is open: %1 (%2x the bare process;"
-                             " wide vector registers in use: %3), %4 with them cleared")
-                  .arg(Ms(inProcess))
-                  .arg(yearFloor.whole > 0 ? inProcess / yearFloor.whole : 0, 0, 'f', 2)
+        Print(QStringLiteral("  the year's whole-table read in this process right after a QHash look-up of a text: %1 (%2x the bare"
+                             " process; wide vector registers in use: %3), %4 with them cleared after the look-up")
+                  .arg(Ms(afterHash))
+                  .arg(yearFloor.whole > 0 ? afterHash / yearFloor.whole : 0, 0, 'f', 2)
                   .arg(inUse ? QStringLiteral("yes") : QStringLiteral("no"), Ms(cleared)));
 
         QElapsedTimer clock;
