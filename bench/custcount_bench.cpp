@@ -25,6 +25,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PeriodExpenses.h"
+#include "platform/db/VectorState.h"
 #include "platform/grid/TStringAlignGrid.h"
 #include "shell/uDM.h"
 

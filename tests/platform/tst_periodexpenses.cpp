@@ -7,6 +7,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PeriodExpenses.h"
+#include "platform/db/VectorState.h"
 
 #include <QHash>
 #include <QtTest>

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/VectorState.h"
 
 #include <QByteArray>
 
@@ -192,15 +193,6 @@ QByteArray dayText(const QDate &day)
 }
 
 } // namespace
-
-void ClearUpperVectorState()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    // No compiled code of ours keeps a value in the upper halves, so clearing them is safe here.
-    if (__builtin_cpu_supports("avx"))
-        asm volatile("vzeroupper");
-#endif
-}
 
 PeriodRead PeriodReadPath(Connection &connection, const QDate &first, const QDate &last)
 {
