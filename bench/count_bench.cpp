@@ -6,10 +6,11 @@
 //   bench_count --runs N          best of N timed runs of each step (default 3)
 //
 // The floor is count(*) and sum(Total) of the period through the sqlite3 C API, the faster of
-// SQLite's own plan (the date index) and a read of the whole table. The basic and
-// the allocation table each include reading the layout, as a click in the window does; the
-// grid's model is not part of it. On the small company the cell-by-cell statements are timed
-// too, to show the factor gained.
+// SQLite's own plan (the period index; the date index in a database made before it) and a read
+// of the whole table, measured in a process of its own that holds only the sqlite3 library
+// (where Qt has run, every read is slower). The basic and the allocation table each include
+// reading the layout, as a click in the window does; the grid's model is not part of it. On
+// the small company the cell-by-cell statements are timed too, to show the factor gained.
 #include "BenchSupport.h"
 #include "QuietPrompts.h"
 #include "allocation/CustCountEngine.h"
@@ -17,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PeriodExpenses.h"
 
 #include <QCoreApplication>
 
@@ -80,7 +82,7 @@ QString ratio(double seconds, double floor, double target, double planned = 0)
                     .arg(target)
                     .arg(r <= target ? QStringLiteral("reached") : QStringLiteral("NOT reached"));
     if (planned > 0)
-        text += QStringLiteral(", %1x the scan through the date index").arg(seconds / planned, 0, 'f', 2);
+        text += QStringLiteral(", %1x SQLite's plan").arg(seconds / planned, 0, 'f', 2);
     return text;
 }
 
@@ -95,24 +97,17 @@ void measure(const QString &path, bool literalToo)
         return;
     }
     const CountPeriod period = lastYear(connection);
-    const QString from = period.first.toString(Qt::ISODate);
-    const QString to = period.last.addDays(1).toString(Qt::ISODate);
-    // SQLite plans the period through the date index (a table look-up per row); reading the
-    // whole table in order is the other way to the same rows, and for a large share of the
-    // table the faster one. The lower of the two is the floor.
-    const QString condition = QStringLiteral(" Where OcrDate>='%1' And OcrDate<'%2'").arg(from, to);
-    long rows = 0;
-    double indexed = 1e30;
-    double whole = 1e30;
-    for (int run = 0; run < g_runs; ++run) {
-        indexed = std::min(indexed, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail") + condition, rows));
-        whole = std::min(whole, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + condition, rows));
-    }
+    const QString condition = PeriodCondition(period.first, period.last);
+    const double indexed = BareFloor(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail") + condition, g_runs);
+    const double whole =
+        BareFloor(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + condition, g_runs);
     const double floor = std::min(indexed, whole);
     long expenses = 0;
-    PlainScan(path,
-              QStringLiteral("Select OcrDate from TBillDetail Where OcrDate>='%1' And OcrDate<'%2'").arg(from, to),
-              expenses);
+    PlainScan(path, QStringLiteral("Select OcrDate from TBillDetail") + condition, expenses);
+    const db::PeriodRead way = db::PeriodReadPath(connection, period.first, period.last);
+    const QString readPath = way == db::PeriodRead::PeriodIndex ? QStringLiteral("the period index")
+        : way == db::PeriodRead::DateIndex                      ? QStringLiteral("the date index")
+                                                                  : QStringLiteral("the whole table");
 
     Table shown;
     const double layoutOnly = best([&] {
@@ -126,8 +121,9 @@ void measure(const QString &path, bool literalToo)
               .arg(layout.columnCount())
               .arg(layout.rowCount())
               .arg(qint64(layout.columns.size()) * layout.rows.size()));
-    Print(QStringLiteral("  floor: count(*), sum(Total) of the period %1 through the date index, %2 reading the whole table")
-              .arg(Ms(indexed), Ms(whole)));
+    Print(QStringLiteral("  floor (a process of its own): count(*), sum(Total) of the period %1 by SQLite's plan, %2 reading"
+                         " the whole table; the tables read it through %3")
+              .arg(Ms(indexed), Ms(whole), readPath));
     Print(QStringLiteral("  layout alone                        %1  %2").arg(Ms(layoutOnly), ratio(layoutOnly, floor, 0)));
 
     Table basic, basicSub, allocation;
@@ -145,15 +141,12 @@ void measure(const QString &path, bool literalToo)
     if (!basic.fill.complete || !basicSub.fill.complete || !allocation.fill.complete)
         Print(QStringLiteral("  NOT complete: a table stopped early"));
 
-    // The window opens on the last month, which is read through the date index.
+    // The window opens on the last month.
     const CountPeriod month{QDate(period.last.year(), period.last.month(), 1), period.last};
-    const QString monthCondition = QStringLiteral(" Where OcrDate>='%1' And OcrDate<'%2'")
-                                       .arg(month.first.toString(Qt::ISODate), month.last.addDays(1).toString(Qt::ISODate));
-    double monthFloor = 1e30;
-    for (int run = 0; run < g_runs; ++run) {
-        monthFloor = std::min(monthFloor, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail") + monthCondition, rows));
-        monthFloor = std::min(monthFloor, PlainScan(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + monthCondition, rows));
-    }
+    const QString monthCondition = PeriodCondition(month.first, month.last);
+    const double monthFloor =
+        std::min(BareFloor(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail") + monthCondition, g_runs),
+                 BareFloor(path, QStringLiteral("Select count(*), sum(Total) from TBillDetail Not Indexed") + monthCondition, g_runs));
     Table monthBasic, monthAllocation;
     const double monthBasicSeconds = best([&] { monthBasic = compute(connection, month, Kind::Basic, false); });
     const double monthAllocationSeconds = best([&] { monthAllocation = compute(connection, month, Kind::Allocation, false); });
@@ -184,6 +177,8 @@ void measure(const QString &path, bool literalToo)
 
 int main(int argc, char **argv)
 {
+    if (const int bare = RunBareFloorIfAsked(argc, argv); bare >= 0)
+        return bare;
     QCoreApplication app(argc, argv);
     QuietPrompts quiet;
     Prompts::install(&quiet);

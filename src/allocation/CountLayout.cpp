@@ -5,10 +5,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/text/ChineseCollator.h"
-#include "platform/text/SqlText.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -114,39 +113,49 @@ struct Employee {
     QString name;
 };
 
-// The active employees of a department, by name as the database orders them; raises db::DbError.
-QVector<Employee> activeEmployees(db::DataSet &query, const QString &departmentCode)
+// The active employees by department code, each department's by name as the database orders
+// them (equal names in the order they were stored); raises db::DbError. One query for all
+// departments: a query per department costs more to prepare than to read.
+QHash<QString, QVector<Employee>> activeEmployees(db::DataSet &query)
 {
     query.close();
-    query.setCommandText(QStringLiteral("Select * from TEmployee Where ZZStu=1 and TypeCode=") + QuotedStr(departmentCode)
-                         + QStringLiteral(" Order By UserName"));
+    // Only a text equals a department's code: not a NULL, a number or a blob.
+    query.setCommandText(QStringLiteral("Select Code, UserName, TypeCode from TEmployee"
+                                        " Where ZZStu=1 And typeof(TypeCode)='text' Order By UserName, rowid"));
     query.open();
-    QVector<Employee> employees;
-    employees.reserve(query.recordCount());
+    QHash<QString, QVector<Employee>> byDepartment;
     db::ControlsDisabled quiet(&query);
     for (query.first(); !query.eof(); query.next())
-        employees.append({query.fieldByName(QStringLiteral("Code")).asString(),
-                          query.fieldByName(QStringLiteral("UserName")).asString()});
+        byDepartment[query.field(2).asString()].append({query.field(0).asString(), query.field(1).asString()});
     query.close();
-    return employees;
+    return byDepartment;
 }
 
 // Adds the active employees below every node, employee nodes included: an employee whose code
 // is also a department's code receives that department's employees. A node whose code an
-// ancestor already has is not asked again, which would never end.
+// ancestor already has is not asked again, which would never end. When the employees cannot
+// be read, every node that would have received them is listed.
 void addEmployees(HeaderTree &tree, db::DataSet &query, QStringList &failed)
 {
+    QHash<QString, QVector<Employee>> employees;
+    bool readable = true;
+    try {
+        employees = activeEmployees(query);
+    } catch (const db::DbError &) {
+        readable = false;
+    }
     tree.walk([&](int node) {
         const QString code = tree.code(node);
         for (int up = tree.parent(node); up >= 0; up = tree.parent(up))
             if (tree.code(up) == code)
                 return;
-        try {
-            for (const Employee &employee : activeEmployees(query, code))
-                tree.add(node, employee.code, employee.name, true);
-        } catch (const db::DbError &) {
+        if (!readable) {
             failed << code;
+            return;
         }
+        if (const auto found = employees.constFind(code); found != employees.constEnd())
+            for (const Employee &employee : found.value())
+                tree.add(node, employee.code, employee.name, true);
     });
 }
 

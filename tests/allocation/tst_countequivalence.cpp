@@ -14,7 +14,8 @@
 // companies with codes that share prefixes, codes that hold letters of either case, Like
 // wildcards, quotes and non-ASCII text, employees whose codes are sub-departments' codes,
 // NULLs, negative amounts, dates on both sides of the period's bounds, and formulas made of
-// every token kind, valid and broken.
+// every token kind, valid and broken; the period read through the period index and as a
+// database made before it reads it.
 
 namespace {
 
@@ -126,36 +127,61 @@ void TestCountEquivalence::compareCompanies(int firstSeed, int lastSeed, RandomC
             odd = odd || !QRegularExpression(QStringLiteral("^[0-9']*$")).match(h.code).hasMatch();
         if (fallbackSeeds)
             *fallbackSeeds += odd;
-        if (indexSeeds)
-            *indexSeeds += !db::PeriodReadsWholeTable(connection, kMarch2024.first, kMarch2024.last);
 
-        for (const bool includeSub : {false, true}) {
+        // The cell-by-cell reference, once; the one-pass tables both from the period index and
+        // as a database made before it reads them (the date index or the whole table).
+        StringTable literal[3] = {layoutTable, layoutTable, layoutTable};
+        CountFillResult literalResults[3];
+        for (const bool includeSub : {false, true})
+            literalResults[includeSub] =
+                FillBasicTableLiteral(connection, layout.layout, kMarch2024, includeSub, literal[includeSub]);
+        literalResults[2] = FillAllocationTableLiteral(connection, layout.layout, kMarch2024, literal[2]);
+
+        for (const bool madeBefore : {false, true}) {
+            if (madeBefore) {
+                QVERIFY(f.exec(QStringLiteral("DROP INDEX ixBillPeriod")));
+                QVERIFY(f.exec(QStringLiteral("CREATE INDEX ixBillDate ON TBillDetail (OcrDate)")));
+            }
+            const db::PeriodRead path = db::PeriodReadPath(connection, kMarch2024.first, kMarch2024.last);
+            if (madeBefore) {
+                if (indexSeeds)
+                    *indexSeeds += path == db::PeriodRead::DateIndex;
+            } else {
+                QVERIFY2(path == db::PeriodRead::PeriodIndex, qPrintable(QStringLiteral("seed %1").arg(seed)));
+            }
+            const QString schema = madeBefore ? QStringLiteral(", made before the period index") : QString();
+
+            for (const bool includeSub : {false, true}) {
+                StringTable fast = layoutTable;
+                const CountFillResult fastResult = FillBasicTable(connection, layout.layout, kMarch2024, includeSub, fast);
+                const QString where = QStringLiteral("seed %1%2, basic table, %3: ")
+                                          .arg(seed)
+                                          .arg(schema, includeSub ? QStringLiteral("subtrees") : QStringLiteral("exact"));
+                QVERIFY2(fastResult.complete && literalResults[includeSub].complete,
+                         qPrintable(where + resultText(fastResult) + QStringLiteral(" / ")
+                                    + resultText(literalResults[includeSub])));
+                const QString difference = firstDifference(fast, literal[includeSub]);
+                QVERIFY2(difference.isEmpty(), qPrintable(where + difference));
+            }
+
             StringTable fast = layoutTable;
-            StringTable literal = layoutTable;
-            const CountFillResult fastResult = FillBasicTable(connection, layout.layout, kMarch2024, includeSub, fast);
-            const CountFillResult literalResult =
-                FillBasicTableLiteral(connection, layout.layout, kMarch2024, includeSub, literal);
-            const QString where = QStringLiteral("seed %1, basic table, %2: ")
-                                      .arg(seed)
-                                      .arg(includeSub ? QStringLiteral("subtrees") : QStringLiteral("exact"));
+            const CountFillResult fastResult = FillAllocationTable(connection, layout.layout, kMarch2024, fast);
+            const CountFillResult &literalResult = literalResults[2];
+            const QString where = QStringLiteral("seed %1%2, allocation table: ").arg(seed).arg(schema);
             QVERIFY2(fastResult.complete && literalResult.complete,
                      qPrintable(where + resultText(fastResult) + QStringLiteral(" / ") + resultText(literalResult)));
-            const QString difference = firstDifference(fast, literal);
+            const QString difference = firstDifference(fast, literal[2]);
             QVERIFY2(difference.isEmpty(), qPrintable(where + difference));
-        }
+            QVERIFY2(failureLines(fastResult.formulaFailures) == failureLines(literalResult.formulaFailures),
+                     qPrintable(where + QStringLiteral("failures differ:\n") + failureLines(fastResult.formulaFailures)
+                                + QStringLiteral("\n--- literal:\n") + failureLines(literalResult.formulaFailures)));
 
-        StringTable fast = layoutTable;
-        StringTable literal = layoutTable;
-        const CountFillResult fastResult = FillAllocationTable(connection, layout.layout, kMarch2024, fast);
-        const CountFillResult literalResult = FillAllocationTableLiteral(connection, layout.layout, kMarch2024, literal);
-        const QString where = QStringLiteral("seed %1, allocation table: ").arg(seed);
-        QVERIFY2(fastResult.complete && literalResult.complete,
-                 qPrintable(where + resultText(fastResult) + QStringLiteral(" / ") + resultText(literalResult)));
-        const QString difference = firstDifference(fast, literal);
-        QVERIFY2(difference.isEmpty(), qPrintable(where + difference));
-        QVERIFY2(failureLines(fastResult.formulaFailures) == failureLines(literalResult.formulaFailures),
-                 qPrintable(where + QStringLiteral("failures differ:\n") + failureLines(fastResult.formulaFailures)
-                            + QStringLiteral("\n--- literal:\n") + failureLines(literalResult.formulaFailures)));
+            if (madeBefore) {
+                QVERIFY(f.exec(QStringLiteral("DROP INDEX ixBillDate")));
+                QVERIFY(f.exec(QStringLiteral(
+                    "CREATE INDEX ixBillPeriod ON TBillDetail (OcrDate, CustCode, DepartCode, EmpID, Total)")));
+            }
+        }
     }
     QVERIFY(prompts.shown.isEmpty());
 }

@@ -21,6 +21,7 @@ private slots:
     void failures_data();
     void failures();
     void employeeLoopEnds();
+    void employeesAsStored();
 
 private:
     std::unique_ptr<DbFixture> m_fixture;
@@ -188,6 +189,23 @@ void TestCountLayout::employeeLoopEnds()
         if (column.code == QLatin1String("0003"))
             titles << column.title;
     QCOMPARE(titles, (QList<QString>{QStringLiteral("+ IT部"), QStringLiteral("--自己")}));
+}
+
+void TestCountLayout::employeesAsStored()
+{
+    // Equal names keep the order they were stored in; a department code stored as a blob is no
+    // department's code.
+    QVERIFY(m_fixture->exec(QStringLiteral(
+        "INSERT INTO TEmployee (Code, UserName, ZZStu, TypeCode) VALUES ('00030002', '李雷', 1, '0003'),"
+        " ('00030001', '李雷', 1, '0003'), ('00030003', '韩梅', 1, CAST('0003' AS BLOB))")));
+    StringTable table;
+    const CountLayoutResult result = ReadCountLayout(*m_fixture->connection(), table);
+    QCOMPARE(result.outcome, CountLayoutOutcome::Ok);
+    QStringList employees;
+    for (const CountHeader &column : result.layout.columns)
+        if (column.employee && column.code.startsWith(QLatin1String("0003")))
+            employees << column.code;
+    QCOMPARE(employees, (QStringList{QStringLiteral("00030002"), QStringLiteral("00030001")}));
 }
 
 QTEST_GUILESS_MAIN(TestCountLayout)

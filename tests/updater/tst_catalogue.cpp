@@ -1,11 +1,29 @@
 // The update catalogue: how a line is taken apart, which entries a run chooses and in which
-// order, which local names are refused, and how package text files are decoded into lines.
+// order, which local names are refused, and how package text files are decoded into lines;
+// and what the sample package brings.
+
+#include "DbFixture.h"
 
 #include "platform/text/Gbk.h"
 #include "updater/PackageText.h"
+#include "updater/ScriptRunner.h"
 #include "updater/UpdateCatalogue.h"
 
 #include <QtTest>
+
+namespace {
+
+// The indexes of the expense table with their columns, by name: "ixA(Col1,Col2) ixB(Col3)".
+QString expenseIndexes(db::Connection *connection)
+{
+    return FirstValue(connection,
+                      QStringLiteral("SELECT group_concat(name || '(' || columns || ')', ' ') FROM ("
+                                     "SELECT list.name AS name, (SELECT group_concat(info.name, ',') FROM "
+                                     "pragma_index_info(list.name) info) AS columns "
+                                     "FROM pragma_index_list('TBillDetail') list ORDER BY list.name)"));
+}
+
+} // namespace
 
 class TestCatalogue : public QObject {
     Q_OBJECT
@@ -192,6 +210,37 @@ private slots:
         QVERIFY(project.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
         QVERIFY2(project.readAll() == sample.readAll(),
                  "copy help/help.htm to tools/update-sample/QuoravelUpdate/CLIENT/help.htm");
+    }
+
+    // A database made before the period index (the date index in its place) ends with the
+    // indexes of a new one once the sample package's scripts have run, in the order a run
+    // takes them; running them again changes nothing.
+    void theSamplePackageBringsAnOlderDatabaseToTheSchema()
+    {
+        const QString package = QStringLiteral(QUORAVEL_SOURCE_DIR) + QStringLiteral("/tools/update-sample/QuoravelUpdate/");
+        QStringList catalogue;
+        QVERIFY(ReadPackageLines(package + QStringLiteral("UpdateCnt.txt"), catalogue));
+        const EntryChoice choice = ChooseEntries(catalogue, QStringLiteral("2026120100"));
+        const auto runScripts = [&](db::Connection *connection) {
+            for (qsizetype i = choice.entries.size() - 1; i >= 0; --i) {
+                bool isScript = false;
+                const QString local = LocalNameAfter(choice.entries.at(i), QStringLiteral("[SQL]"), &isScript);
+                if (isScript)
+                    ExeASQLFile(*connection, package + QStringLiteral("SQL/") + SlashPath(local));
+            }
+        };
+        DbFixture fresh;
+        DbFixture older;
+        QVERIFY(older.exec(QStringLiteral("DROP INDEX ixBillPeriod")));
+        QVERIFY(older.exec(QStringLiteral("CREATE INDEX ixBillDate ON TBillDetail (OcrDate)")));
+
+        runScripts(fresh.connection());
+        runScripts(older.connection());
+        const QString indexes = expenseIndexes(fresh.connection());
+        QVERIFY2(indexes.contains(QLatin1String("ixBillPeriod(OcrDate,CustCode,DepartCode,EmpID,Total)")), qPrintable(indexes));
+        QCOMPARE(expenseIndexes(older.connection()), indexes);
+        runScripts(older.connection());
+        QCOMPARE(expenseIndexes(older.connection()), indexes);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/JetSql.h"
 #include "platform/db/SortKeys.h"
 #include "platform/db/Values.h"
+#include "platform/db/VectorState.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -107,6 +108,7 @@ void DataSet::loadRows(const QString &sql)
         names << QString::fromUtf8(sqlite3_column_name(statement, i));
     RowStore rows;
     rows.reset(columns);
+    ClearUpperVectorState(); // after the Qt calls above: the rows are read at full speed
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {

@@ -2,22 +2,31 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/VectorState.h"
 
 #include <QByteArray>
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <memory>
 
 namespace db {
 
 namespace {
 
-const char kByDate[] = "Select CustCode, DepartCode, EMPID, Total from TBillDetail Where OcrDate>=?1 And OcrDate<?2";
-const char kWhole[] =
-    "Select CustCode, DepartCode, EMPID, Total from TBillDetail Not Indexed Where OcrDate>=?1 And OcrDate<?2";
-// Up to this share of the table the date index pays: each of its rows costs a look-up into the
-// table, about ten times what reading a row in table order costs.
+// The pass hands every row of the period to a function of ours inside the statement, so a row
+// costs SQLite's reading of its four columns and one call, not a step of the statement and a
+// call per column.
+const char kRowFunction[] = "period_expense_rows";
+const char kByPeriodIndex[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
+                              " Indexed By ixBillPeriod Where OcrDate>=?1 And OcrDate<?2";
+const char kByDate[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
+                       " Where OcrDate>=?1 And OcrDate<?2";
+const char kWhole[] = "Select period_expense_rows(CustCode, DepartCode, EMPID, Total) from TBillDetail"
+                      " Not Indexed Where OcrDate>=?1 And OcrDate<?2";
+// Without the period index, up to this share of the table the date index pays: each of its rows
+// costs a look-up into the table, about ten times what reading a row in table order costs.
 constexpr int kIndexShare = 10;
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
@@ -70,19 +79,111 @@ bool periodIsLarge(sqlite3 *handle, const QByteArray &from, const QByteArray &to
     return firstInteger(handle, prepare(handle, count.constData(), from, to)) >= share;
 }
 
+// The index that holds every column the pass reads, in date order: the period's rows are one
+// run of it, whatever their share of the table. Databases made before it have the date index.
+bool hasPeriodIndex(sqlite3 *handle)
+{
+    return firstInteger(handle, prepare(handle,
+                                        "Select Count(*) from sqlite_master Where type='index' And name='ixBillPeriod'"
+                                        " And tbl_name='TBillDetail'",
+                                        QByteArray(), QByteArray()))
+        > 0;
+}
+
+PeriodRead readPath(sqlite3 *handle, const QByteArray &from, const QByteArray &to)
+{
+    if (hasPeriodIndex(handle))
+        return PeriodRead::PeriodIndex;
+    return periodIsLarge(handle, from, to) ? PeriodRead::WholeTable : PeriodRead::DateIndex;
+}
+
 // A code that no comparison of the statistics can match reads as NULL: a blob is never equal
 // to a text, and this library's Like does not match blobs.
-std::string_view textOf(sqlite3_stmt *statement, int column, bool utf8, bool &null)
+std::string_view textOf(sqlite3_value *value, bool utf8, bool &null)
 {
-    const int type = sqlite3_column_type(statement, column);
+    const int type = sqlite3_value_type(value);
     null = type == SQLITE_NULL || type == SQLITE_BLOB;
     if (null)
         return {};
     // A text of a UTF-8 database read as its bytes: no terminating zero added, so no copy.
-    const void *bytes = type == SQLITE_TEXT && utf8 ? sqlite3_column_blob(statement, column)
-                                                    : sqlite3_column_text(statement, column);
-    const int size = sqlite3_column_bytes(statement, column);
+    const void *bytes = type == SQLITE_TEXT && utf8 ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
     return bytes ? std::string_view(static_cast<const char *>(bytes), size_t(size)) : std::string_view();
+}
+
+// One pass: where its rows go, and why it ended early.
+struct PeriodRun {
+    sqlite3 *handle;
+    const std::function<bool(const PeriodExpense &)> &take;
+    bool utf8 = true;
+    bool stopped = false;
+    std::exception_ptr failure;
+    PeriodExpense row;
+};
+
+// The pass running on this thread. Its statement calls the row function on this thread; the
+// run never comes from SQL, so no other statement can hand the function a run of its making.
+thread_local PeriodRun *t_run = nullptr;
+
+class RunningPass {
+public:
+    explicit RunningPass(PeriodRun *run) : m_outer(t_run) { t_run = run; }
+    ~RunningPass() { t_run = m_outer; }
+    RunningPass(const RunningPass &) = delete;
+    RunningPass &operator=(const RunningPass &) = delete;
+
+private:
+    PeriodRun *m_outer;
+};
+
+void takeRow(sqlite3_context *context, int, sqlite3_value **values)
+{
+    PeriodRun *run = t_run;
+    if (!run || run->handle != sqlite3_context_db_handle(context)) {
+        sqlite3_result_error(context, "period_expense_rows is for the statistics' own pass", -1);
+        return;
+    }
+    PeriodExpense &row = run->row;
+    row.custCode = textOf(values[0], run->utf8, row.custNull);
+    row.departCode = textOf(values[1], run->utf8, row.departNull);
+    row.empId = textOf(values[2], run->utf8, row.empNull);
+    row.totalNull = sqlite3_value_type(values[3]) == SQLITE_NULL;
+    row.total = row.totalNull ? 0.0 : sqlite3_value_double(values[3]);
+    // Nothing may unwind through SQLite's frames: the failure is raised again after the statement.
+    try {
+        if (!run->take(row)) {
+            run->stopped = true;
+            sqlite3_result_error(context, "stopped", -1);
+        }
+    } catch (...) {
+        run->failure = std::current_exception();
+        sqlite3_result_error(context, "failed", -1);
+    }
+    // Whatever `take` called may have left the vector registers in use.
+    ClearUpperVectorState();
+}
+
+void noResult(sqlite3_context *context)
+{
+    sqlite3_result_null(context);
+}
+
+// The statement of the pass. The function goes to each connection when its first pass asks
+// for it: creating a function that is not there yet leaves the connection's other statements
+// alone.
+Statement preparePass(sqlite3 *handle, const char *sql, const QByteArray &from, const QByteArray &to)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_create_function_v2(handle, kRowFunction, 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, takeRow,
+                                   noResult, nullptr);
+        if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromLatin1(sql));
+    }
+    Statement guard(statement, sqlite3_finalize);
+    sqlite3_bind_text(statement, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+    return guard;
 }
 
 // The same text the date literals of the statements become.
@@ -93,9 +194,9 @@ QByteArray dayText(const QDate &day)
 
 } // namespace
 
-bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last)
+PeriodRead PeriodReadPath(Connection &connection, const QDate &first, const QDate &last)
 {
-    return periodIsLarge(connection.handle(), dayText(first), dayText(last.addDays(1)));
+    return readPath(connection.handle(), dayText(first), dayText(last.addDays(1)));
 }
 
 void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate &last,
@@ -104,23 +205,21 @@ void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate 
     sqlite3 *handle = connection.handle();
     const QByteArray from = dayText(first);
     const QByteArray to = dayText(last.addDays(1));
-    const bool utf8 = storedAsUtf8(handle);
-    const Statement guard = prepare(handle, periodIsLarge(handle, from, to) ? kWhole : kByDate, from, to);
-    sqlite3_stmt *statement = guard.get();
+    PeriodRun run{handle, take};
+    run.utf8 = storedAsUtf8(handle);
+    const PeriodRead path = readPath(handle, from, to);
+    const char *sql = path == PeriodRead::PeriodIndex ? kByPeriodIndex : path == PeriodRead::WholeTable ? kWhole : kByDate;
+    const Statement statement = preparePass(handle, sql, from, to);
+    const RunningPass running(&run);
 
-    PeriodExpense row;
+    ClearUpperVectorState();
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        row.custCode = textOf(statement, 0, utf8, row.custNull);
-        row.departCode = textOf(statement, 1, utf8, row.departNull);
-        row.empId = textOf(statement, 2, utf8, row.empNull);
-        row.totalNull = sqlite3_column_type(statement, 3) == SQLITE_NULL;
-        row.total = row.totalNull ? 0.0 : sqlite3_column_double(statement, 3);
-        if (!take(row))
-            return;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromLatin1(sqlite3_sql(statement)));
+    if (run.failure)
+        std::rethrow_exception(run.failure);
+    if (rc != SQLITE_DONE && !run.stopped)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromLatin1(sql));
 }
 
 } // namespace db

@@ -30,8 +30,13 @@ struct PeriodExpense {
 void ReadPeriodExpenses(Connection &connection, const QDate &first, const QDate &last,
                         const std::function<bool(const PeriodExpense &)> &take);
 
-// Whether ReadPeriodExpenses reads the whole table for this period (it holds more than a tenth
-// of it) rather than going through the date index. Raises DbError.
-bool PeriodReadsWholeTable(Connection &connection, const QDate &first, const QDate &last);
+// How ReadPeriodExpenses reaches the period's rows.
+enum class PeriodRead {
+    PeriodIndex, // the index of date and summed columns: only the period, only those columns
+    DateIndex,   // a database made before that index: the date index, a table look-up per row
+    WholeTable,  // the same, for a period that holds more than a tenth of the table
+};
+// Raises DbError.
+PeriodRead PeriodReadPath(Connection &connection, const QDate &first, const QDate &last);
 
 } // namespace db

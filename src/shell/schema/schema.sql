@@ -97,7 +97,10 @@ CREATE TABLE TBillDetail (
 -- the query window by date and lists newest first.
 CREATE INDEX ixBillDepart ON TBillDetail (DepartCode, CustCode, OcrDate);
 CREATE INDEX ixBillEmp ON TBillDetail (EmpID, CustCode, OcrDate);
-CREATE INDEX ixBillDate ON TBillDetail (OcrDate);
+-- The statistics read a period's rows in one pass over this index alone: the period is one
+-- run of it and it holds every column they sum by. Its first column serves every selection by
+-- date, so there is no index on the date alone.
+CREATE INDEX ixBillPeriod ON TBillDetail (OcrDate, CustCode, DepartCode, EmpID, Total);
 CREATE INDEX ixBillCust ON TBillDetail (CustCode);
 -- The entry dialog offers the counterparties and ways of payment already stored.
 CREATE INDEX ixBillProvider ON TBillDetail (Provider);
