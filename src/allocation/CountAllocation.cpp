@@ -7,9 +7,11 @@
 #include "allocation/FormulaSql.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Values.h"
 #include "platform/text/AmountFormat.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -162,46 +164,76 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
     FormulaExpander expander(&connection, &calc);
     expander.setPeriod(period.first, period.last);
 
-    // The position of every column's code, once.
+    // Every employee's position and every stored formula, each in one read: what the look-ups
+    // of a cell would find, the first row of each code or pair.
+    QHash<QString, QString> positionOfEmployee;
+    QHash<QPair<QString, QString>, QString> formulaOfPair;
+    try {
+        db::DataSet stored(&connection);
+        db::ControlsDisabled quiet(&stored);
+        const auto text = [](const db::Field &field, QString &value) {
+            // NULL and a blob match no code of a statement.
+            const QVariant v = field.value();
+            if (v.isNull() || v.typeId() == QMetaType::QByteArray)
+                return false;
+            value = db::valueToText(v);
+            return true;
+        };
+        stored.setCommandText(QStringLiteral("Select Code, FuncCode from TEmployee Order By rowid"));
+        stored.open();
+        for (stored.first(); !stored.eof(); stored.next()) {
+            if (QString code; text(stored.field(0), code) && !positionOfEmployee.contains(code))
+                positionOfEmployee.insert(code, db::valueToText(stored.field(1).value()));
+            if (run.cancelled())
+                return stop(true);
+        }
+        stored.close();
+        stored.setCommandText(QStringLiteral("Select FuncCode, CustTypeCode, Formula from TFormula Order By rowid"));
+        stored.open();
+        for (stored.first(); !stored.eof(); stored.next()) {
+            QString funcCode, custCode;
+            if (text(stored.field(0), funcCode) && text(stored.field(1), custCode) && !formulaOfPair.contains({funcCode, custCode}))
+                formulaOfPair.insert({funcCode, custCode}, db::valueToText(stored.field(2).value()));
+        }
+    } catch (const db::DbError &) {
+        return stop(false);
+    }
+    if (run.cancelled())
+        return stop(true);
+
+    // The position of every column's code.
     QHash<QString, std::optional<QString>> positionOf;
     QStringList positions;
+    QSet<QString> seenPositions;
     for (const CountColumn &column : columns) {
         if (positionOf.contains(column.code))
             continue;
-        if (run.cancelled())
-            return stop(true);
-        QString funcCode;
-        switch (expander.EmployeeFunc(column.code, funcCode)) {
-        case FormulaExpander::Lookup::Failed:
-            return stop(false);
-        case FormulaExpander::Lookup::Missing:
+        const auto found = positionOfEmployee.constFind(column.code);
+        if (found == positionOfEmployee.cend()) {
             positionOf.insert(column.code, std::nullopt);
-            break;
-        case FormulaExpander::Lookup::Found:
-            positionOf.insert(column.code, funcCode);
-            if (!positions.contains(funcCode))
-                positions << funcCode;
-            break;
+            continue;
+        }
+        positionOf.insert(column.code, found.value());
+        if (!seenPositions.contains(found.value())) {
+            seenPositions.insert(found.value());
+            positions << found.value();
         }
     }
 
-    // The formula of every (position, category), once.
+    // The formula of every (position, category).
     QStringList categories;
+    QSet<QString> seenCategories;
     for (const QString &code : rows)
-        if (!categories.contains(code))
+        if (!seenCategories.contains(code)) {
+            seenCategories.insert(code);
             categories << code;
+        }
     QHash<QPair<QString, QString>, PairCell> pairs;
     bool moneyTokens = false;
     bool headcountTokens = false;
     for (const QString &funcCode : positions) {
-        if (run.cancelled())
-            return stop(true);
         for (const QString &custCode : categories) {
-            if (run.cancelled())
-                return stop(true);
-            QString formula;
-            if (expander.FormulaOf(funcCode, custCode, formula) == FormulaExpander::Lookup::Failed)
-                return stop(false);
+            const QString formula = formulaOfPair.value({funcCode, custCode});
             moneyTokens = moneyTokens || formula.contains(QLatin1String("{COUNT"));
             headcountTokens = headcountTokens || formula.contains(QLatin1String("{SUM_"));
             pairs.insert({funcCode, custCode}, PairCell{zero, QString(), formula});

@@ -844,8 +844,9 @@ void TfrmCustCount::cmdRegClick()
         return;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
     PageControl1->setCurrentWidget(TabSheet2);
-    CheckFormulas(); // said beside the table; the computation runs regardless
-    ReadyfixCount(GridCalc);
+    // The check is said beside the table; it runs while the worker computes.
+    if (ReadyfixCount(GridCalc))
+        CheckFormulas();
 }
 
 void TfrmCustCount::Excel1Click()

@@ -13,6 +13,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 // One of the views over the fixed parts. It never scrolls along the axes it holds still and
 // follows the grid along the other; wheel, copy and popup go to the grid.
@@ -295,25 +296,29 @@ void TStringAlignGrid::fitColumnWidths()
     const QFontMetrics metrics(font());
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     const StringTable &cells = table();
+    const int headerRows = std::min(m_fixedRows, cells.rowCount());
+    // Below the header texts the longest text stands for the column (amounts and names of one
+    // kind); found row by row, the order the table keeps its texts in.
+    std::vector<const QString *> longest(std::size_t(cells.columnCount()), nullptr);
+    for (int row = headerRows; row < cells.rowCount(); ++row)
+        for (int column = 0; column < cells.columnCount(); ++column) {
+            const QString &text = cells.cell(column, row);
+            const QString *&known = longest[std::size_t(column)];
+            if (!known || text.size() > known->size())
+                known = &text;
+        }
     for (int column = 0; column < cells.columnCount(); ++column) {
         if (columnWidth(column) <= 0)
             continue;
-        // Header texts differ in script and are few: each is measured. Below them the longest
-        // text stands for the column (amounts and names of one kind).
+        // Header texts differ in script and are few: each is measured.
         int width = 0;
-        const int headerRows = std::min(m_fixedRows, cells.rowCount());
         for (int row = 0; row < headerRows; ++row) {
             if (rowHeight(row) > 0 && !cells.cell(column, row).isEmpty())
                 width = std::max(width, metrics.horizontalAdvance(cells.cell(column, row)));
         }
-        const QString *longest = nullptr;
-        for (int row = headerRows; row < cells.rowCount(); ++row) {
-            const QString &text = cells.cell(column, row);
-            if (!longest || text.size() > longest->size())
-                longest = &text;
-        }
-        if (longest && !longest->isEmpty())
-            width = std::max(width, metrics.horizontalAdvance(*longest));
+        const QString *text = longest[std::size_t(column)];
+        if (text && !text->isEmpty())
+            width = std::max(width, metrics.horizontalAdvance(*text));
         m_columnWidths[std::size_t(column)] = width > 0 ? width + padding : 0;
     }
     applyLayout();
