@@ -13,10 +13,13 @@
 
 #include <cmath>
 #include <map>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,23 @@ void prepare(sqlite3 *db, const char *sql, Statement &statement)
 {
     if (sqlite3_prepare_v2(db, sql, -1, &statement.handle, nullptr) != SQLITE_OK)
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)), QString::fromUtf8(sql));
+}
+
+// yyyy-MM-dd, as the stored dates begin; QDate::toString is slow for a hundred thousand rows.
+std::string dayText(const QDate &day)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year(), day.month(), day.day());
+    return text;
+}
+
+// Whether the expenses carry the index of date and summed columns (databases made before it
+// have a plain date index).
+bool periodIndex(sqlite3 *db)
+{
+    Statement query;
+    prepare(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name='ixBillPeriod'", query);
+    return sqlite3_step(query.handle) == SQLITE_ROW && sqlite3_column_int64(query.handle, 0) > 0;
 }
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
@@ -365,7 +385,7 @@ void ExpenseImport::markDuplicates(std::vector<ImportRow> &rows) const
         key.push_back('\n');
         key.append(r.custCode.toStdString());
         key.push_back('\n');
-        key.append(r.ocrDate.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        key.append(dayText(r.ocrDate.date()));
         groups[key].push_back(i);
     }
     if (groups.empty())
@@ -430,15 +450,28 @@ bool ExpenseImport::markDuplicatesByScan(std::vector<ImportRow> &rows,
     bindText(count.handle, 2, to);
     if (sqlite3_step(count.handle) != SQLITE_ROW)
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    if (sqlite3_column_int64(count.handle, 0) > qint64(groups.size()) * 2)
+    // Through the period index the pass reads no table row (the contract numbers aside), which
+    // makes a row of it some twenty times cheaper than a look-up's.
+    const qint64 share = periodIndex(db) ? 40 : 2;
+    if (sqlite3_column_int64(count.handle, 0) > qint64(groups.size()) * share)
         return false;
 
     // The same rows the look-ups would find: department, category and day equal (a NULL code
     // equals nothing), the employee, cents and contract number compared as the look-ups do.
-    std::unordered_set<std::string> stored;
+    // The pass reads only what the period index holds; the contract number is fetched for the
+    // few stored rows whose group, employee and cents are those of a row of the file.
+    std::unordered_set<std::string> groupKeys; // hashed: the pass looks up every row it reads
+    std::unordered_set<std::string> wanted;    // group, employee and cents of the file's rows
+    groupKeys.reserve(groups.size());
+    for (const auto &[group, members] : groups) {
+        groupKeys.insert(group);
+        for (const size_t i : members)
+            wanted.insert(group + '\t' + duplicateKey(rows[i].record.empCode.toStdString(), rows[i].record.total, {}));
+    }
+    std::vector<std::pair<sqlite3_int64, std::string>> candidates;
     Statement scan;
     prepare(db,
-            "SELECT DepartCode, CustCode, OcrDate, EmpID, Total, ContractNo FROM TBillDetail"
+            "SELECT DepartCode, CustCode, OcrDate, EmpID, Total, rowid FROM TBillDetail"
             " WHERE OcrDate >= ?1 AND OcrDate < ?2",
             scan);
     bindText(scan.handle, 1, from);
@@ -454,15 +487,29 @@ bool ExpenseImport::markDuplicatesByScan(std::vector<ImportRow> &rows,
         key.append(columnBytes(scan.handle, 1));
         key.push_back('\n');
         key.append(date.substr(0, 10));
-        if (!groups.count(key))
+        if (!groupKeys.count(key))
             continue;
         key.push_back('\t');
-        key.append(duplicateKey(columnBytes(scan.handle, 3), sqlite3_column_double(scan.handle, 4),
-                                columnBytes(scan.handle, 5)));
-        stored.insert(key);
+        key.append(duplicateKey(columnBytes(scan.handle, 3), sqlite3_column_double(scan.handle, 4), {}));
+        if (wanted.count(key))
+            candidates.emplace_back(sqlite3_column_int64(scan.handle, 5), key);
     }
     if (rc != SQLITE_DONE)
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+
+    std::unordered_set<std::string> stored;
+    Statement contract;
+    prepare(db, "SELECT ContractNo FROM TBillDetail WHERE rowid = ?1", contract);
+    for (const auto &[rowid, partial] : candidates) {
+        sqlite3_bind_int64(contract.handle, 1, rowid);
+        if ((rc = sqlite3_step(contract.handle)) == SQLITE_ROW)
+            stored.insert(partial + std::string(columnBytes(contract.handle, 0)));
+        else if (rc != SQLITE_DONE)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(contract.handle);
+    }
+    if (stored.empty())
+        return true; // nothing stored matches: every row stays unmarked
     for (const auto &[group, members] : groups) {
         for (const size_t i : members) {
             ImportRow &row = rows[i];
