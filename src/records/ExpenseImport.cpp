@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
