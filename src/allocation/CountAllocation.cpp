@@ -19,7 +19,7 @@
 namespace {
 
 // The figures of the formula tokens, each worked out once per computation: money from one pass
-// over the period, headcounts from one pass over the employees. A pass that fails ends the
+// over the period, headcounts from the one read of the employees. A pass that fails ends the
 // computation: a token without its figure would give a wrong result.
 class TokenFigures {
 public:
@@ -41,29 +41,13 @@ public:
         return Read::Ok;
     }
 
-    bool readHeadcounts()
+    // Every employee's department code and position code, NULL left out.
+    void setHeadcounts(std::vector<QString> departments, QHash<QString, int> positions)
     {
-        try {
-            db::DataSet employees(&m_connection);
-            employees.setCommandText(QStringLiteral("Select TypeCode, FuncCode from TEmployee"));
-            employees.open();
-            db::ControlsDisabled quiet(&employees);
-            std::vector<QString> departments;
-            QHash<QString, int> positions;
-            for (employees.first(); !employees.eof(); employees.next()) {
-                if (const db::Field department = employees.field(0); !department.isNull())
-                    departments.push_back(department.asString());
-                if (const db::Field position = employees.field(1); !position.isNull())
-                    ++positions[position.asString()];
-            }
-            std::sort(departments.begin(), departments.end());
-            m_departments = std::move(departments);
-            m_positions = std::move(positions);
-            m_headcounts = true;
-        } catch (const db::DbError &) {
-            return false;
-        }
-        return true;
+        std::sort(departments.begin(), departments.end());
+        m_departments = std::move(departments);
+        m_positions = std::move(positions);
+        m_headcounts = true;
     }
 
     bool operator()(FormulaToken kind, const TokenCodes &codes, long double &value)
@@ -165,9 +149,12 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
     expander.setPeriod(period.first, period.last);
 
     // Every employee's position and every stored formula, each in one read: what the look-ups
-    // of a cell would find, the first row of each code or pair.
+    // of a cell would find, the first row of each code or pair. The same read of the employees
+    // gives the headcount tokens their figures.
     QHash<QString, QString> positionOfEmployee;
     QHash<QPair<QString, QString>, QString> formulaOfPair;
+    std::vector<QString> departmentOfEach;
+    QHash<QString, int> headcountOfPosition;
     try {
         db::DataSet stored(&connection);
         db::ControlsDisabled quiet(&stored);
@@ -179,11 +166,16 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
             value = db::valueToText(v);
             return true;
         };
-        stored.setCommandText(QStringLiteral("Select Code, FuncCode from TEmployee Order By rowid"));
+        stored.setCommandText(QStringLiteral("Select Code, FuncCode, TypeCode from TEmployee Order By rowid"));
         stored.open();
         for (stored.first(); !stored.eof(); stored.next()) {
+            const db::Field position = stored.field(1);
             if (QString code; text(stored.field(0), code) && !positionOfEmployee.contains(code))
-                positionOfEmployee.insert(code, db::valueToText(stored.field(1).value()));
+                positionOfEmployee.insert(code, position.asString());
+            if (!position.isNull())
+                ++headcountOfPosition[position.asString()];
+            if (const db::Field department = stored.field(2); !department.isNull())
+                departmentOfEach.push_back(department.asString());
             if (run.cancelled())
                 return stop(true);
         }
@@ -254,8 +246,8 @@ CountFillResult FillAllocationTable(db::Connection &connection, const CountLayou
             return tooLarge();
         }
     }
-    if (headcountTokens && !figures.readHeadcounts())
-        return stop(false);
+    if (headcountTokens)
+        figures.setHeadcounts(std::move(departmentOfEach), std::move(headcountOfPosition));
     expander.setTokenSource(std::ref(figures));
     for (PairCell &pair : pairs) {
         if (pair.formula.isEmpty())

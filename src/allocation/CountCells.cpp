@@ -14,6 +14,15 @@ QString CountTableTitle(bool allocation, const CountPeriod &period, bool include
         + (includeSub ? QStringLiteral("，部门包含下级费用）") : QStringLiteral("，部门不含下级费用）"));
 }
 
+QString CountStopText(const CountFillResult &fill)
+{
+    if (fill.amountOverflow)
+        return QStringLiteral("统计中断：金额过大，无法精确合计。");
+    if (fill.databaseFailure)
+        return QStringLiteral("统计中断：读取数据出现错误。");
+    return QString();
+}
+
 QString CountColumnTitle(const StringTable &table, const CountLayout &layout, int column)
 {
     for (int row = 1; row < layout.fixedRows; ++row)

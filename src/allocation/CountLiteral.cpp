@@ -39,13 +39,8 @@ DecimalSum SumAmounts(db::DataSet &query, const QString &sql)
     DecimalSum sum;
     {
         db::ControlsDisabled quiet(&query);
-        // As sum() reads them: NULL adds nothing, a text that is no number 0.
-        for (query.first(); !query.eof(); query.next()) {
-            bool number = false;
-            const double amount = query.field(0).value().toDouble(&number);
-            if (number)
-                sum.add(amount);
-        }
+        for (query.first(); !query.eof(); query.next())
+            sum.addStored(query.field(0).value());
     }
     query.close();
     return sum;

@@ -14,12 +14,6 @@ namespace {
 // How often the pass looks at the cancel flag.
 constexpr long kRowsBetweenChecks = 1 << 16;
 
-std::uint64_t addBound(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t sum = a + b;
-    return sum < a ? ~std::uint64_t(0) : sum;
-}
-
 } // namespace
 
 std::int64_t CellCents(const QString &text)
@@ -123,13 +117,13 @@ void CountPairSums::add(int cust, int other, double amount)
     std::int64_t cents = 0;
     if (AmountInCents(amount, cents)) {
         addCents(cust, other, cents);
-        m_bound = addBound(m_bound, std::uint64_t(cents < 0 ? -cents : cents));
+        m_bound = DecimalSum::addBounds(m_bound, std::uint64_t(cents < 0 ? -cents : cents));
         return;
     }
     DecimalSum term;
     term.add(amount);
     m_inexact[keyOf(cust, other)] += term;
-    m_bound = addBound(m_bound, term.bound());
+    m_bound = DecimalSum::addBounds(m_bound, term.bound());
 }
 
 void CountPairSums::addCents(int cust, int other, std::int64_t cents)

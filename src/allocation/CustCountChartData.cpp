@@ -135,18 +135,14 @@ CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &
     data.parts.fill(QVector<DecimalSum::Parts>(rows.groups.size()), columns.groups.size());
     const bool exactCells = exact && !exact->parts.empty() && exact->columns == layout.columns.size()
         && exact->parts.size() == size_t(layout.rows.size()) * size_t(exact->columns);
-    // Without exact values the cells' cents are exact; their magnitudes bound every sum.
-    std::uint64_t bound = exactCells ? exact->bound : 0;
+    // Without exact values the cells are whole cents, and sums of them plain integers.
+    const std::uint64_t bound = exactCells ? exact->bound : 0;
     const auto cell = [&](int column, int row) {
         if (exactCells)
             return exact->parts[size_t(row) * size_t(exact->columns) + size_t(column)];
         const qint64 cents = CellCents(table.cell(layout.fixedColumns + column, layout.fixedRows + row));
         return DecimalSum::Parts{std::uint64_t(cents), 0};
     };
-    if (!exactCells)
-        for (int j = 0; j < layout.columns.size(); ++j)
-            for (int i = 0; i < layout.rows.size(); ++i)
-                bound += std::uint64_t(std::llabs(CellCents(table.cell(layout.fixedColumns + j, layout.fixedRows + i))));
 
     if (kind == CountTableKind::BasicWithSub) {
         for (int d = 0; d < columns.groups.size(); ++d)
@@ -158,8 +154,6 @@ CustCountChartData DeriveChartData(const StringTable &table, const CountLayout &
                         else
                             data.parts[d][c] -= cell(column, row);
                     }
-        if (!exactCells)
-            bound *= 4; // a group adds and takes away cells
     } else {
         const QVector<bool> counted = countedColumns(layout, columns, kind);
         for (int j = 0; j < counted.size(); ++j) {

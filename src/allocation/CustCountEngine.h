@@ -104,6 +104,10 @@ struct CountFillResult {
     CountExactCells exact; // of a complete basic table
 };
 
+// Why a computation stopped short, as the window and the report command say it:
+// "统计中断：读取数据出现错误。" or "统计中断：金额过大，无法精确合计。"; empty when it did not fail.
+QString CountStopText(const CountFillResult &fill);
+
 // Called now and then with the data columns done so far and their number.
 using CountProgress = std::function<void(int done, int total)>;
 

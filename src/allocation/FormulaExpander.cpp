@@ -117,13 +117,8 @@ bool FormulaExpander::amounts(Statement statement, std::initializer_list<QVarian
         QSqlQuery *query = prepared(statement);
         if (!run(query, values))
             return false;
-        while (query->next()) {
-            // As sum() reads them: NULL adds nothing, a text that is no number 0.
-            bool number = false;
-            const double amount = query->value(0).toDouble(&number);
-            if (number)
-                sum.add(amount);
-        }
+        while (query->next())
+            sum.addStored(query->value(0));
         // next() is false at the end and on a failed step alike.
         const bool read = !query->lastError().isValid();
         query->finish();

@@ -246,8 +246,9 @@ int RunReportCommand(const QStringList &arguments, const QString &programFolder,
     if (!layout.failedDepartments.isEmpty() || fill.databaseFailure || !fill.complete) {
         for (const QString &department : std::as_const(layout.failedDepartments))
             err << "pQuoravel: 读取数据发生错误！" << department << "\n";
-        err << (fill.amountOverflow ? "pQuoravel: 统计中断：金额过大，无法精确合计。\n"
-                                    : "pQuoravel: 统计中断：读取数据出现错误。\n");
+        // A table that stopped without a failure of its own stopped on a department's employees.
+        const QString stopped = CountStopText(fill);
+        err << "pQuoravel: " << (stopped.isEmpty() ? QStringLiteral("统计中断：读取数据出现错误。") : stopped) << "\n";
         return ReportUnreadable;
     }
 

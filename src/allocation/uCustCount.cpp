@@ -53,8 +53,6 @@ namespace {
 const QString kBasicTitle = QStringLiteral("基本费用统计");
 const QString kAllocationTitle = QStringLiteral("费用分摊明细");
 const QString kEmployeeReadError = QStringLiteral("读取数据发生错误！");
-const QString kStoppedOnReadError = QStringLiteral("统计中断：读取数据出现错误。");
-const QString kStoppedOnOverflow = QStringLiteral("统计中断：金额过大，无法精确合计。");
 const QString kPeriodReversed = QStringLiteral("统计期间的开始日期不能晚于结束日期，请重新选择。");
 const QString kCalcOutOfDate = QStringLiteral("统计期间或方式已变更，分摊明细仍是原来的结果，请重新计算");
 const QString kFormulaFailuresCaption = QStringLiteral("公式计算错误");
@@ -575,10 +573,8 @@ void TfrmCustCount::ReadyGridData(CustCountJob &job)
     Grid->fitColumnWidths();
     m_basic.complete = job.fill.complete;
     m_basic.exact = std::move(job.fill.exact);
-    if (job.fill.databaseFailure)
-        lblStatus1->setText(kStoppedOnReadError);
-    else if (job.fill.amountOverflow)
-        lblStatus1->setText(kStoppedOnOverflow);
+    if (const QString stopped = CountStopText(job.fill); !stopped.isEmpty())
+        lblStatus1->setText(stopped);
     // The allocation below still shows what was computed for another period or mode.
     if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet2))
         && (m_calc.period.first != m_basic.period.first || m_calc.period.last != m_basic.period.last
@@ -600,10 +596,8 @@ void TfrmCustCount::ReadyCalc(CustCountJob &job)
     m_categoryTotalsRead = job.categoryTotalsRead;
     if (chkReconcile->isChecked())
         showReconciliation();
-    if (job.fill.databaseFailure)
-        lblStatus2->setText(kStoppedOnReadError);
-    else if (job.fill.amountOverflow)
-        lblStatus2->setText(kStoppedOnOverflow);
+    if (const QString stopped = CountStopText(job.fill); !stopped.isEmpty())
+        lblStatus2->setText(stopped);
     if (job.fill.complete) {
         ProgressBar2->setValue(ProgressBar2->maximum());
         m_regEnabled = true;

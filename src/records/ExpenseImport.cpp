@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PeriodExpenses.h"
 #include "platform/db/Values.h"
 #include "records/CsvFile.h"
 
@@ -87,15 +88,6 @@ std::string dayText(const QDate &day)
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year(), day.month(), day.day());
     return text;
-}
-
-// Whether the expenses carry the index of date and summed columns (databases made before it
-// have a plain date index).
-bool periodIndex(sqlite3 *db)
-{
-    Statement query;
-    prepare(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name='ixBillPeriod'", query);
-    return sqlite3_step(query.handle) == SQLITE_ROW && sqlite3_column_int64(query.handle, 0) > 0;
 }
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
@@ -452,7 +444,7 @@ bool ExpenseImport::markDuplicatesByScan(std::vector<ImportRow> &rows,
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     // Through the period index the pass reads no table row (the contract numbers aside), which
     // makes a row of it some twenty times cheaper than a look-up's.
-    const qint64 share = periodIndex(db) ? 40 : 2;
+    const qint64 share = db::PeriodReadPath(*m_connection, first, last) == db::PeriodRead::PeriodIndex ? 40 : 2;
     if (sqlite3_column_int64(count.handle, 0) > qint64(groups.size()) * share)
         return false;
 

@@ -84,8 +84,8 @@ void AmountBox::showTwoDecimals()
     const QString number = CleanNumberText(text());
     bool ok = number.isEmpty();
     const double value = ok ? 0.0 : number.toDouble(&ok);
-    if (ok && FormatAmount(value) != text())
-        setText(FormatAmount(value));
+    if (const QString shown = FormatAmount(value); ok && shown != text())
+        setText(shown);
 }
 
 void AmountBox::explainRefusal()

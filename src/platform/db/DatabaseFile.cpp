@@ -132,31 +132,29 @@ FileBesideTarget::~FileBesideTarget()
         ::unlink(m_temp.constData());
 }
 
-void FileBesideTarget::write(const char *data, qint64 size)
+template <typename Write>
+void FileBesideTarget::writeAll(const char *data, qint64 size, Write &&write)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size_t(size));
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = write(data + done, size_t(size - done), done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             throw FileError(QStringLiteral("Write error on \"%1\": %2").arg(QFile::decodeName(m_temp), errnoText()));
-        data += n;
-        size -= n;
+        done += n;
     }
+}
+
+void FileBesideTarget::write(const char *data, qint64 size)
+{
+    writeAll(data, size, [this](const char *part, size_t n, qint64) { return ::write(m_fd, part, n); });
 }
 
 void FileBesideTarget::writeAt(qint64 offset, const char *data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(m_fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw FileError(QStringLiteral("Write error on \"%1\": %2").arg(QFile::decodeName(m_temp), errnoText()));
-        data += n;
-        size -= n;
-        offset += n;
-    }
+    writeAll(data, size, [this, offset](const char *part, size_t n, qint64 done) {
+        return ::pwrite(m_fd, part, n, off_t(offset + done));
+    });
 }
 
 QString FileBesideTarget::temporaryPath() const

@@ -64,6 +64,11 @@ public:
     QString temporaryPath() const;
 
 private:
+    // Calls write(data, size, bytes done so far) until all is written; retries an interrupted
+    // call, raises FileError on any other failure.
+    template <typename Write>
+    void writeAll(const char *data, qint64 size, Write &&write);
+
     QByteArray m_target;
     QByteArray m_temp;
     int m_fd = -1;

@@ -9,8 +9,6 @@ namespace {
 using Int128 = DecimalInt128;
 using UInt128 = DecimalUInt128;
 
-constexpr std::int64_t kMaxDigits15 = 999999999999999; // the largest 15-digit mantissa
-
 constexpr std::uint64_t pow10u(int n)
 {
     std::uint64_t p = 1;
@@ -20,26 +18,6 @@ constexpr std::uint64_t pow10u(int n)
 }
 
 constexpr Int128 kFinePerCent = Int128(pow10u(16));
-
-std::uint64_t addBound(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
-// The fast test: the amount is the double nearest to a whole number of cents of at most 15
-// digits, so its 15 significant digits are those cents.
-bool nearestToCents(double amount, std::int64_t &cents)
-{
-    const double scaled = amount * 100.0;
-    if (!(std::fabs(scaled) <= double(kMaxDigits15)))
-        return false;
-    const double whole = std::nearbyint(scaled);
-    if (whole / 100.0 != amount)
-        return false;
-    cents = std::int64_t(whole);
-    return true;
-}
 
 // An amount's 15 significant digits: mantissa * 10^exponent, the mantissa below 10^15.
 struct Digits15 {
@@ -71,18 +49,22 @@ bool digits15(double amount, Digits15 &out)
     return true;
 }
 
+std::uint64_t magnitudeOf(std::int64_t value)
+{
+    return value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+}
+
 } // namespace
 
 bool AmountInCentsSlow(double amount, std::int64_t &cents)
 {
-    if (nearestToCents(amount, cents))
-        return true;
     Digits15 d;
     if (!digits15(amount, d))
         return false;
     const int shift = d.exponent + 2; // the mantissa counts units of 10^shift cents
     if (shift >= 0) {
-        if (shift > 3) // more than 10^17 cents: beyond any amount that can be added
+        // Whole cents after all (0.1 + 0.2 stored as 0.30000000000000004), or a huge amount.
+        if (shift > 19 || UInt128(magnitudeOf(d.mantissa)) * pow10u(shift) > DecimalSum::kMaxCents)
             return false;
         cents = d.mantissa * std::int64_t(pow10u(shift));
         return true;
@@ -99,31 +81,18 @@ bool AmountInCentsSlow(double amount, std::int64_t &cents)
 void DecimalSum::add(double amount)
 {
     std::int64_t cents = 0;
-    if (nearestToCents(amount, cents)) {
+    if (AmountInCents(amount, cents)) {
         m_parts.cents += std::uint64_t(cents);
-        m_bound = addBound(m_bound, std::uint64_t(cents < 0 ? -cents : cents));
+        m_bound = addBounds(m_bound, magnitudeOf(cents));
         return;
     }
     Digits15 d;
-    if (!digits15(amount, d)) {
+    if (!digits15(amount, d) || d.exponent + 2 >= 0) { // not a number, or beyond the unit
         m_bound = std::numeric_limits<std::uint64_t>::max();
         return;
     }
-    const std::uint64_t magnitude = std::uint64_t(d.mantissa < 0 ? -d.mantissa : d.mantissa);
-    const int shift = d.exponent + 2;
-    if (shift >= 0) {
-        // Whole cents after all (0.1 + 0.2 stored as 0.30000000000000004), or a huge amount.
-        const UInt128 centsMagnitude = UInt128(magnitude) * UInt128(shift <= 19 ? pow10u(shift) : 0);
-        if (shift > 19 || centsMagnitude > kMaxCents) {
-            m_bound = std::numeric_limits<std::uint64_t>::max();
-            return;
-        }
-        const std::int64_t whole = std::int64_t(centsMagnitude);
-        m_parts.cents += std::uint64_t(d.mantissa < 0 ? -whole : whole);
-        m_bound = addBound(m_bound, std::uint64_t(whole));
-        return;
-    }
     // Digits below the cent: the amount is below 10^13, so its units of 10^-18 fit easily.
+    const std::uint64_t magnitude = magnitudeOf(d.mantissa);
     const int fineShift = d.exponent + 18;
     UInt128 fine = 0;
     if (fineShift >= 0) {
@@ -132,16 +101,17 @@ void DecimalSum::add(double amount)
         const std::uint64_t unit = pow10u(-fineShift);
         fine = magnitude / unit + (magnitude % unit >= unit / 2 ? 1 : 0);
     }
-    const int centShift = -shift;
-    const std::uint64_t boundCents = centShift > 15 ? 1 : (magnitude + pow10u(centShift) - 1) / pow10u(centShift);
-    // Whole cents that only look otherwise at this precision go to the cents part.
-    if (fine % UInt128(kFinePerCent) == 0) {
-        const std::int64_t whole = std::int64_t(fine / UInt128(kFinePerCent));
-        m_parts.cents += std::uint64_t(d.mantissa < 0 ? -whole : whole);
-    } else {
-        m_parts.fine += d.mantissa < 0 ? UInt128(0) - fine : fine;
-    }
-    m_bound = addBound(m_bound, boundCents);
+    m_parts.fine += d.mantissa < 0 ? UInt128(0) - fine : fine;
+    const int centShift = -(d.exponent + 2);
+    m_bound = addBounds(m_bound, centShift > 15 ? 1 : (magnitude + pow10u(centShift) - 1) / pow10u(centShift));
+}
+
+void DecimalSum::addStored(const QVariant &value)
+{
+    bool number = false;
+    const double amount = value.toDouble(&number);
+    if (number)
+        add(amount);
 }
 
 void DecimalSum::subtract(double amount)
@@ -154,23 +124,15 @@ void DecimalSum::subtract(double amount)
 DecimalSum &DecimalSum::operator+=(const DecimalSum &other)
 {
     m_parts += other.m_parts;
-    m_bound = addBound(m_bound, other.m_bound);
+    m_bound = addBounds(m_bound, other.m_bound);
     return *this;
 }
 
 DecimalSum &DecimalSum::operator-=(const DecimalSum &other)
 {
     m_parts -= other.m_parts;
-    m_bound = addBound(m_bound, other.m_bound);
+    m_bound = addBounds(m_bound, other.m_bound);
     return *this;
-}
-
-DecimalSum DecimalSum::fromCents(std::int64_t cents)
-{
-    DecimalSum sum;
-    sum.m_parts.cents = std::uint64_t(cents);
-    sum.m_bound = std::uint64_t(cents < 0 ? -cents : cents);
-    return sum;
 }
 
 DecimalSum DecimalSum::fromParts(const Parts &parts, std::uint64_t boundCents)
@@ -242,7 +204,7 @@ QString FormatCents(std::int64_t cents)
         return QStringLiteral("0.00");
     char16_t text[24];
     int at = 24;
-    std::uint64_t magnitude = cents < 0 ? 0 - std::uint64_t(cents) : std::uint64_t(cents);
+    std::uint64_t magnitude = magnitudeOf(cents);
     for (int digit = 0; digit < 3 || magnitude; ++digit) {
         if (digit == 2)
             text[--at] = u'.';

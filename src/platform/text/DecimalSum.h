@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -42,20 +43,26 @@ public:
     static constexpr std::uint64_t kMaxCents = std::uint64_t(1) << 62;
 
     void add(double amount);
+    // A stored value as the database's sum() reads it: NULL adds nothing, a text that is no
+    // number adds 0.
+    void addStored(const QVariant &value);
     void subtract(double amount);
     DecimalSum &operator+=(const DecimalSum &other);
     DecimalSum &operator-=(const DecimalSum &other);
 
-    static DecimalSum fromCents(std::int64_t cents);
     // A sum from parts whose magnitude the caller has bounded by `boundCents`.
     static DecimalSum fromParts(const Parts &parts, std::uint64_t boundCents);
+    // Two bounds together, held at the largest value rather than wrapping.
+    static std::uint64_t addBounds(std::uint64_t a, std::uint64_t b)
+    {
+        const std::uint64_t sum = a + b;
+        return sum < a ? ~std::uint64_t(0) : sum;
+    }
 
     const Parts &parts() const { return m_parts; }
     std::uint64_t bound() const { return m_bound; }
     // Too large to be added exactly (or an amount that is not a finite number was added).
     bool overflowed() const { return m_bound > kMaxCents; }
-    // Whether every amount added was whole cents.
-    bool wholeCents() const { return m_parts.fine == 0; }
 
     // Rounded half away from zero; 0 when overflowed.
     std::int64_t cents() const;
@@ -72,10 +79,11 @@ private:
     std::uint64_t m_bound = 0;
 };
 
+// AmountInCents for the amounts its quick test leaves open.
 bool AmountInCentsSlow(double amount, std::int64_t &cents);
 
 // An amount's 15 significant digits, as whole cents when that is what they are. False for an
-// amount with digits below the cent, or one too large to be summed, or not a finite number.
+// amount with digits below the cent, or one beyond DecimalSum::kMaxCents, or not a finite number.
 // Quick for the amounts that are the double nearest to their cents: no text conversion.
 inline bool AmountInCents(double amount, std::int64_t &cents)
 {
